@@ -1,0 +1,149 @@
+#include "platform/mount_table.hpp"
+
+#include "platform/file_path.hpp"
+
+#include <charconv>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace sorvin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// mountinfo writes a blank, a tab, a line break and a backslash of a path as "\ooo".
+std::string unescaped(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto isOctal = [&](std::size_t at) { return field[at] >= '0' && field[at] <= '7'; };
+        if (field[i] == '\\' && i + 3 < field.size() && isOctal(i + 1) && isOctal(i + 2) && isOctal(i + 3)) {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            text += field[i];
+        }
+    }
+    return text;
+}
+
+std::vector<std::string_view> fieldsOf(std::string_view line) {
+    std::vector<std::string_view> fields;
+    std::size_t at = 0;
+    while (at < line.size()) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        if (end > at) fields.push_back(line.substr(at, end - at));
+        at = end + 1;
+    }
+    return fields;
+}
+
+template <class Number>
+bool readNumber(std::string_view text, Number& number) {
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// "36 35 98:0 /root /mount/point rw,noatime master:1 - ext3 /dev/root rw": the optional fields
+// before "-" vary in number.
+std::optional<MountTable::Mount> mountOf(std::string_view line) {
+    const auto fields = fieldsOf(line);
+    if (fields.size() < 9) return std::nullopt;
+    MountTable::Mount mount;
+    const std::string_view device = fields[2];
+    const std::size_t colon = device.find(':');
+    unsigned int major = 0, minor = 0;
+    if (!readNumber(fields[0], mount.id) || colon == std::string_view::npos ||
+        !readNumber(device.substr(0, colon), major) || !readNumber(device.substr(colon + 1), minor))
+        return std::nullopt;
+    mount.device = makedev(major, minor);
+    mount.root = unescaped(fields[3]);
+    mount.mountPoint = unescaped(fields[4]);
+    std::size_t separator = 6;
+    while (separator < fields.size() && fields[separator] != "-")
+        ++separator;
+    if (separator + 2 >= fields.size()) return std::nullopt;
+    mount.type = unescaped(fields[separator + 1]);
+    mount.source = unescaped(fields[separator + 2]);
+    if (!mount.root.is_absolute() || !mount.mountPoint.is_absolute()) return std::nullopt;
+    return mount;
+}
+
+} // namespace
+
+bool MountTable::Mount::keepsItsOwnFiles() const {
+    if (type == "tmpfs" || type == "ramfs") return true;
+    // A FUSE file system names its source as it likes; only one on a block device (fuseblk) is
+    // that device's.
+    const bool fuse = type == "fuse" || type.starts_with("fuse.");
+    return !fuse && source.starts_with("/dev/");
+}
+
+MountTable MountTable::read() {
+    std::ifstream in("/proc/self/mountinfo");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parse(text.str());
+}
+
+MountTable MountTable::parse(std::string_view mountinfo) {
+    MountTable table;
+    std::size_t at = 0;
+    while (at < mountinfo.size()) {
+        const std::size_t end = std::min(mountinfo.find('\n', at), mountinfo.size());
+        if (auto mount = mountOf(mountinfo.substr(at, end - at))) table.mounts_.push_back(std::move(*mount));
+        at = end + 1;
+    }
+    return table;
+}
+
+std::optional<MountTable::Place> MountTable::placeOf(const fs::path& folder) const {
+    const fs::path resolved = FilePath::resolved(folder);
+    const Mount* shown = nullptr;
+    struct statx info {};
+    if (::statx(AT_FDCWD, resolved.c_str(), 0, STATX_MNT_ID, &info) == 0 && (info.stx_mask & STATX_MNT_ID))
+        for (const Mount& mount : mounts_)
+            if (mount.id == info.stx_mnt_id) shown = &mount;
+    if (!shown) {
+        // Without the system's answer: the mount point nearest above, the last mounted there.
+        for (const Mount& mount : mounts_)
+            if ((mount.mountPoint == resolved || FilePath::isInside(resolved, mount.mountPoint)) &&
+                (!shown || mount.mountPoint.native().size() >= shown->mountPoint.native().size()))
+                shown = &mount;
+    }
+    if (!shown) return std::nullopt;
+    const fs::path below = resolved.lexically_relative(shown->mountPoint);
+    if (below.empty() || *below.begin() == "..") return std::nullopt;
+    return Place{shown, FilePath::standardized(shown->root / below)};
+}
+
+std::optional<FileNode::Placement> MountTable::placement(const fs::path& folder, const fs::path& root) const {
+    using Placement = FileNode::Placement;
+    const auto folderPlace = placeOf(folder);
+    const auto rootPlace = placeOf(root);
+    if (!folderPlace || !rootPlace) return std::nullopt;
+    const Mount& folderMount = *folderPlace->mount;
+    const fs::path& kept = folderPlace->path; // where the folder's files are kept on their device
+    const auto showsUnder = [&](const Mount& mount, const fs::path& shownFolder) {
+        return mount.device == folderMount.device &&
+               (kept == shownFolder || FilePath::isInside(kept, shownFolder));
+    };
+    if (showsUnder(*rootPlace->mount, rootPlace->path))
+        return kept == rootPlace->path ? Placement::same : Placement::inside;
+    // A mount inside the root shows its whole root folder under the root.
+    const fs::path rootPath = FilePath::resolved(root);
+    bool known = folderMount.keepsItsOwnFiles() && rootPlace->mount->keepsItsOwnFiles();
+    for (const Mount& mount : mounts_) {
+        if (!FilePath::isInside(mount.mountPoint, rootPath)) continue;
+        if (showsUnder(mount, mount.root)) return Placement::inside;
+        known = known && mount.keepsItsOwnFiles();
+    }
+    if (!known) return std::nullopt;
+    return Placement::elsewhere;
+}
+
+} // namespace sorvin
