@@ -5,6 +5,7 @@
 #include "support/breakable_fuse_mount.hpp"
 #include "support/folder_mount.hpp"
 #include "support/held_mount_questions.hpp"
+#include "support/held_view_questions.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/share_calls.hpp"
 #include "ui/app/menu_bar.hpp"
@@ -32,6 +33,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sys/stat.h>
 #include <thread>
@@ -593,6 +595,105 @@ TEST_F(ExportSheetTest, TheDestinationIsCheckedOnceForAnExport) {
     ASSERT_NO_FATAL_FAILURE(expectBothExported(s));
     EXPECT_EQ(filesMadeOn(share, "folder-check"), 1);
     EXPECT_FALSE(fs::is_empty(root / "far" / "out" / "originals"));
+}
+
+// The photo folder opened through a view of another folder whose mount entry does not name that
+// folder (a FUSE pass-through, as sshfs of this machine): both photos turned and hearted, Ctrl+E
+// into the folder the view shows, 上書きする and 元データ. The view stops answering as the check
+// looks for its check file through it and answers again once the export asks it again, or answers
+// every question later than the check waits: the sheet starts the export with the orange note,
+// the export refuses that folder and the originals stay byte for byte; Ctrl+S over an original is
+// refused, also when the view stops for longer than the save waits. The same export into another
+// local folder writes both photos.
+TEST_F(ExportSheetTest, AnExportThroughAViewOfThePhotoFolderReplacesNoOriginal) {
+    using namespace std::chrono_literals;
+    using Held = HeldViewQuestions;
+    const fs::path shown = root / "shown";
+    fs::create_directories(shown);
+    SlowShare share(shown, photos());
+    if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+    openBrowsing();
+    activate();
+    const auto key = [this](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        MainWindowTest::type(&window(), k, modifiers);
+        settle();
+        redraw();
+    };
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    heartTwo();
+    key(Qt::Key_Right, Qt::ShiftModifier);
+    const auto originals = [&] {
+        std::map<fs::path, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(shown))
+            if (entry.is_regular_file()) {
+                std::ifstream in(entry.path(), std::ios::binary);
+                files[entry.path()] = std::string(std::istreambuf_iterator<char>(in), {});
+            }
+        return files;
+    };
+    const auto before = originals();
+    const auto exportOverwriting = [&](const fs::path& destination) -> ExportSheet& {
+        press(&window(), Qt::Key_E, Qt::ControlModifier);
+        release(&window(), Qt::Key_E, Qt::ControlModifier);
+        redraw();
+        ExportSheet& s = *sheet();
+        for (QRadioButton* button : s.findChildren<QRadioButton*>())
+            if (button->text() == QStringLiteral("上書きする")) QTest::mouseClick(button, Qt::LeftButton);
+        QCheckBox* saveOriginals = s.saveOriginalsBox();
+        if (!saveOriginals->isChecked())
+            QTest::mouseClick(saveOriginals, Qt::LeftButton, {}, QPoint(8, saveOriginals->height() / 2));
+        EXPECT_TRUE(saveOriginals->isChecked());
+        type(s.destinationField(), QString::fromStdString(destination.string()));
+        QTest::mouseClick(s.exportButton(), Qt::LeftButton);
+        checkDestination();
+        EXPECT_EQ(s.model().stage, ExportSheetModel::Stage::copying);
+        EXPECT_EQ(s.uncheckedMountsLabel()->text(),
+                  QStringLiteral("元のフォルダが応答しないため、書き出し先がその中でないことを確かめられませんでした"));
+        settle();
+        redraw();
+        EXPECT_EQ(s.model().stage, ExportSheetModel::Stage::result);
+        return s;
+    };
+    for (const auto kind : {Held::Kind::stoppedUntilCheckedAgain, Held::Kind::late}) {
+        SCOPED_TRACE(kind == Held::Kind::late ? "late" : "stopped");
+        const Held held(photos(), kind);
+        ExportSheet& s = exportOverwriting(shown);
+        EXPECT_TRUE(s.failureTexts().join(u'|').contains(QStringLiteral("書き出し先に元のフォルダは指定できません")))
+            << s.failureTexts().join(u'|').toStdString();
+        EXPECT_EQ(originals(), before);
+        s.closeButton()->click();
+        redraw();
+    }
+    const auto saveOverTheOriginal = [&](const std::string& expected) {
+        alerts.shown.clear();
+        key(Qt::Key_S, Qt::ControlModifier);
+        ASSERT_TRUE(exportPanel.completion) << "the export panel opened";
+        exportPanel.completion(shown / "b.jpg", SingleExportFormat::jpeg);
+        exportPanel.completion = nullptr;
+        settle();
+        redraw();
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].second, expected);
+        EXPECT_EQ(originals(), before);
+    };
+    {
+        SCOPED_TRACE("Ctrl+S, late");
+        const Held held(photos(), Held::Kind::late);
+        saveOverTheOriginal("元の写真フォルダの中には書き出せません");
+    }
+    {
+        SCOPED_TRACE("Ctrl+S, stopped for longer than the save waits");
+        const Held held(photos(), Held::Kind::stopped, Held::kDiskWait * 2, 3s);
+        saveOverTheOriginal("元の写真フォルダが応答しないため、書き出し先がその中でないことを確かめられませんでした");
+    }
+    {
+        SCOPED_TRACE("another local folder");
+        const Held held(photos(), Held::Kind::late);
+        fs::create_directories(root / "out");
+        ExportSheet& s = exportOverwriting(root / "out");
+        EXPECT_TRUE(s.resultTexts().contains(QStringLiteral("書き出し   2枚")));
+        EXPECT_TRUE(fs::exists(root / "out" / "originals" / "b.jpg"));
+    }
 }
 
 TEST_F(ExportSheetTest, AnExportRunsInTheBackgroundAndShowsItsResult) {

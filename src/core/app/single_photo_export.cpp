@@ -67,15 +67,15 @@ std::optional<std::string> refusalOf(const SinglePhotoExport::Request& request,
 // Just before the chosen file is replaced: it has become one of the photo's own files meanwhile (a
 // link made while the new one was written); or, where a mount was made or removed since the check
 // (`checkedWith`), the new file shows in the photo folder, as the batch export asks before a name it
-// gives: the folder has become the photo folder.
+// gives: the folder has become the photo folder, or the photo folder did not say.
 std::optional<std::string> refusalOfWritten(const SinglePhotoExport::Request& request,
                                             const ExportConflictResolver::ProtectedPaths& photoFiles,
                                             const fs::path& written, const MountTable& checkedWith) {
     if (auto refused = refusalAsPhotoFile(request, photoFiles)) return refused;
     if (MountTable::read() == checkedWith) return std::nullopt;
     auto photoFolders = Exporter::photoFolders({request.photo}, request.sourceFolder);
-    if (Exporter::refusalAsPhotoFolder(written, photoFolders, request.sourceFolder))
-        return errorDescription(SingleExportValidationError::destinationInsideSource);
+    if (const auto refused = Exporter::refusalAsPhotoFolder(written, photoFolders, request.sourceFolder))
+        return errorDescription(singleExportError(*refused));
     return std::nullopt;
 }
 

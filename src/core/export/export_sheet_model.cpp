@@ -241,7 +241,7 @@ ExportSheetModel::DestinationCheck ExportSheetModel::checkDestination(const Expo
 }
 
 std::string ExportSheetModel::uncheckedMountsText(const Exporter::UnansweredMounts& mounts) {
-    const bool sourceItself = std::find(mounts.begin(), mounts.end(), std::string()) != mounts.end();
+    const bool sourceItself = Exporter::sourceItselfUnanswered(mounts);
     std::string names;
     for (const auto& mount : mounts)
         if (!mount.empty()) names += (names.empty() ? "" : "、") + mount;
@@ -258,6 +258,7 @@ std::optional<ExportRequest> ExportSheetModel::checkEnded(ExportRequest request,
     uncheckedMountsNote.reset();
     if (!check.unansweredMounts.empty()) uncheckedMountsNote = uncheckedMountsText(check.unansweredMounts);
     request.destinationCheckedWith = std::move(check.mounts);
+    request.sourceUnansweredAtCheck = Exporter::sourceItselfUnanswered(check.unansweredMounts);
     settings.defaults().setValues({
         {std::string(K::lastExportFolder), request.destination.string()},
         {std::string(K::burnInOrientation), burnInOrientation},

@@ -43,6 +43,22 @@ std::string errorDescription(SingleExportValidationError error) {
     return {};
 }
 
+SingleExportValidationError singleExportError(const ExportValidationError& error) {
+    using Kind = ExportValidationError::Kind;
+    switch (error.kind) {
+    case Kind::destinationMissing:
+        return SingleExportValidationError::destinationMissing;
+    case Kind::destinationNotWritable:
+        return SingleExportValidationError::destinationNotWritable;
+    case Kind::destinationNotAnswering:
+        return SingleExportValidationError::destinationNotAnswering;
+    case Kind::sourceNotAnswering:
+        return SingleExportValidationError::sourceNotAnswering;
+    default:
+        return SingleExportValidationError::destinationInsideSource;
+    }
+}
+
 std::string unansweredSourceDescription(const std::string& subject) {
     return subject + "が応答しないため、書き出し先がその中でないことを確かめられませんでした";
 }

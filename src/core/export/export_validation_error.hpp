@@ -36,6 +36,9 @@ enum class SingleExportValidationError {
 
 std::string errorDescription(SingleExportValidationError error);
 
+// A refusal of a batch destination, said of the folder of a one-photo export.
+SingleExportValidationError singleExportError(const ExportValidationError& error);
+
 // Said when `subject` (the source folder, or mounts inside it by name) did not answer: whether the
 // destination lies inside it is not known.
 std::string unansweredSourceDescription(const std::string& subject);

@@ -149,7 +149,11 @@ public:
         if (request_.sourceFolder) photoFolders_ = photoFolders(request_.photos, *request_.sourceFolder);
         const auto items = retouchExportItems(request_.photos, request_.retouchesB, request_.selectedSlots);
         if (auto refusal = prepareFolders()) {
-            result_.failures = {ExportFailure{"", *refusal}};
+            // A cancel while the photo folder was waited for writes nothing and says nothing more.
+            if (token_->isCancelled())
+                result_.cancelled = true;
+            else
+                result_.failures = {ExportFailure{"", *refusal}};
             return result_;
         }
         manifest_ = ExportManifestStore::load(destination_, request_.applicationSupportRoot);
@@ -203,10 +207,11 @@ private:
 
     // Checks and creates the folders; the text of the refusal when the export cannot start. Each
     // folder written into is checked against the source folder by file identity, here, before
-    // anything is written, unless the caller has just checked the destination: a subfolder that
-    // was there may be the source folder mounted once more; one the export makes is new and empty.
+    // anything is written, unless the caller has just checked the destination and the source
+    // folder itself answered it: a subfolder that was there may be the source folder mounted once
+    // more; one the export makes is new and empty.
     std::optional<std::string> prepareFolders() {
-        if (request_.destinationCheckedWith)
+        if (request_.destinationCheckedWith && !request_.sourceUnansweredAtCheck)
             mountsAsked_[destination_] = request_.destinationCheckedWith;
         else if (auto error = refusalOfFolder(destination_))
             return error;
@@ -238,11 +243,13 @@ private:
     }
 
     // By path, node and mount: the source folder or a folder under it behind a mount of its own.
+    // The source folder itself is waited for until it answers, or the export is cancelled.
     std::optional<std::string> refusalOfFolder(const fs::path& folder) {
         if (!request_.sourceFolder) return std::nullopt;
         auto mounts = MountTable::read();
         UnansweredMounts unanswered;
-        if (auto refusal = refusalInsideSource(folder, *request_.sourceFolder, photoFolders_, &unanswered))
+        const auto cancelled = [token = token_] { return token->isCancelled(); };
+        if (auto refusal = refusalInsideSource(folder, *request_.sourceFolder, photoFolders_, &unanswered, cancelled))
             return refusal->errorDescription();
         mountsAsked_[folder] = std::move(mounts);
         forgetPhotoFoldersBehind(unanswered);

@@ -46,6 +46,10 @@ struct ExportRequest {
     // only the folders it writes into below it, and asks the photo folders whether they show a
     // folder it writes into only once a mount was made or removed since.
     std::optional<MountTable> destinationCheckedWith;
+    // The source folder itself did not answer that check (a view of it that stopped answering, or
+    // answers too late): the export checks the destination again before it writes anything,
+    // waiting for the source folder as long as it answers, and writes nothing if it does not.
+    bool sourceUnansweredAtCheck = false;
     bool burnInOrientation = false;
     bool saveOriginals = false;
     ExportFormatOptions formatOptions;

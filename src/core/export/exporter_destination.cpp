@@ -11,6 +11,7 @@
 #include "platform/timed_call.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -59,6 +60,20 @@ std::mutex& hookMutex() {
 std::shared_ptr<const MountQuestionHook>& hookSlot() {
     static std::shared_ptr<const MountQuestionHook> hook;
     return hook;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The waits of the checks, as a test may have shortened them.
+std::atomic<Clock::duration::rep> diskWait{Clock::duration(kDiskAnswerWait).count()};
+std::atomic<Clock::duration::rep> photoFolderWait{Clock::duration(kPhotoFolderAnswerWait).count()};
+
+Clock::duration diskAnswerWait() {
+    return Clock::duration(diskWait.load());
+}
+
+Clock::duration photoFolderAnswerWait() {
+    return Clock::duration(photoFolderWait.load());
 }
 
 // Whatever a test put before a question to the disk; nothing otherwise.
@@ -313,7 +328,7 @@ TimedSurvey timedSurveyOf(const fs::path& folder, const fs::path& sourceFolder, 
                                  [folder, sourceFolder, listedFolders, watch](DiskQuestions& disk) {
                                      return surveyOf(folder, sourceFolder, listedFolders, *watch, disk);
                                  });
-    auto survey = call.waitWhileAnswering(kDiskAnswerWait);
+    auto survey = call.waitWhileAnswering(diskAnswerWait());
     if (survey) return {std::move(survey), false};
     bool handedOver = false;
     {
@@ -323,7 +338,7 @@ TimedSurvey timedSurveyOf(const fs::path& folder, const fs::path& sourceFolder, 
     }
     // It ended as the wait did, its probe made: taken all the same, so that the probe goes.
     if (handedOver)
-        if (auto ended = call.waitWhileAnswering(kDiskAnswerWait)) return {std::move(ended), false};
+        if (auto ended = call.waitWhileAnswering(diskAnswerWait())) return {std::move(ended), false};
     return {std::nullopt, call.asking() == askedSource};
 }
 
@@ -338,37 +353,64 @@ ExportValidationError refusalOfUnanswered(const fs::path& folder, const fs::path
     return {sourceSilent ? Kind::sourceNotAnswering : Kind::destinationNotAnswering, {}};
 }
 
+// What one mount said of the folder: the place it shows it at, if any; or that its disk answered
+// an error instead, which tells nothing.
+struct Shown {
+    std::optional<fs::path> at;
+    bool unanswered = false;
+};
+
+// Whether a place shows the folder: the probe there, or without one, the folder's node. None when
+// the place's disk answered an error.
+std::optional<bool> showsFolder(const FolderSurvey& survey, const fs::path& place) {
+    if (survey.probe) return FileNode::showsIn(place / *survey.probe, place);
+    std::error_code error;
+    const auto node = FileNode::of(place, error);
+    if (!node && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+        return std::nullopt;
+    return node == survey.node;
+}
+
+// Before writing, the source folder itself must say whether it shows the folder: it is waited for
+// up to photoFolderAnswerWait between answers, until `stopped` says so (an empty one never does).
+// None for a check that may let the folder pass with the source folder named as not asked.
+using BeforeWriting = std::optional<std::function<bool()>>;
+
 // The mounts of the survey asked, each on a thread of its own, whether they show the probe (or,
 // without one, the folder's node) at one of their places: the folder is then the source folder or
-// lies inside it. A mount that goes without answering for a while refuses nothing: it goes into
-// `unanswered` (when given) by its place under the source folder.
-std::optional<ExportValidationError> refusalThroughMounts(const FolderSurvey& survey, UnansweredMounts* unanswered) {
-    using Call = TimedCall<std::optional<fs::path>>;
+// lies inside it. A mount that goes without answering for a while, or answers an error, refuses
+// nothing: it goes into `unanswered` (when given) by its place under the source folder; before
+// writing, the source folder's own mount that does so refuses the folder as not answering.
+std::optional<ExportValidationError> refusalThroughMounts(const FolderSurvey& survey, UnansweredMounts* unanswered,
+                                                          const BeforeWriting& beforeWriting) {
+    using Call = TimedCall<Shown>;
     std::vector<Call> calls;
     for (const auto& lookup : survey.lookups)
         calls.emplace_back("mount " + lookup.shownAt.string(), [lookup, survey](DiskQuestions& disk) {
             const Ask ask = askerOf(disk, askedSource);
-            return FolderTree::findShown(lookup.places, survey.folder.resolved, [&](const fs::path& place) {
-                bool shown = false;
-                ask(place, [&] {
-                    shown = survey.probe ? FileNode::showsIn(place / *survey.probe, place)
-                                         : FileNode::of(place) == survey.node;
-                });
-                return shown;
+            Shown shown;
+            shown.at = FolderTree::findShown(lookup.places, survey.folder.resolved, [&](const fs::path& place) {
+                std::optional<bool> shows;
+                ask(place, [&] { shows = showsFolder(survey, place); });
+                if (!shows) shown.unanswered = true;
+                return shows.value_or(false);
             });
+            return shown;
         });
     UnansweredMounts silent;
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        const auto answer = calls[i].waitWhileAnswering(kDiskAnswerWait);
-        if (answer && *answer)
-            return refusalOf(**answer == survey.source.resolved ? FileNode::Placement::same
-                                                                : FileNode::Placement::inside);
-        if (!answer) {
-            const auto& shownAt = survey.lookups[i].shownAt;
-            silent.push_back(shownAt == survey.source.resolved
-                                 ? std::string()
-                                 : shownAt.lexically_relative(survey.source.resolved).string());
-        }
+        const auto& shownAt = survey.lookups[i].shownAt;
+        const bool sourceItself = shownAt == survey.source.resolved;
+        auto answer = calls[i].waitWhileAnswering(diskAnswerWait());
+        if (!answer && sourceItself && beforeWriting)
+            answer = calls[i].waitWhileAnswering(photoFolderAnswerWait(), *beforeWriting);
+        if (answer && answer->at)
+            return refusalOf(*answer->at == survey.source.resolved ? FileNode::Placement::same
+                                                                   : FileNode::Placement::inside);
+        if (answer && !answer->unanswered) continue;
+        if (sourceItself && beforeWriting)
+            return ExportValidationError{ExportValidationError::Kind::sourceNotAnswering, {}};
+        silent.push_back(sourceItself ? std::string() : shownAt.lexically_relative(survey.source.resolved).string());
     }
     if (unanswered) unanswered->insert(unanswered->end(), silent.begin(), silent.end());
     return std::nullopt;
@@ -385,13 +427,14 @@ void removeProbe(const FolderSurvey& survey) {
         });
         return removed;
     });
-    (void)call.waitWhileAnswering(kDiskAnswerWait);
+    (void)call.waitWhileAnswering(diskAnswerWait());
 }
 
 // The survey and then the mounts: the folder's refusal as the source folder or inside it.
-std::optional<ExportValidationError> refusalInside(const FolderSurvey& survey, UnansweredMounts* unanswered) {
+std::optional<ExportValidationError> refusalInside(const FolderSurvey& survey, UnansweredMounts* unanswered,
+                                                   const BeforeWriting& beforeWriting) {
     if (survey.refusal) return survey.refusal;
-    auto refusal = refusalThroughMounts(survey, unanswered);
+    auto refusal = refusalThroughMounts(survey, unanswered, beforeWriting);
     removeProbe(survey);
     return refusal;
 }
@@ -405,7 +448,7 @@ std::optional<ExportValidationError> validate(const fs::path& destination, const
     const auto [survey, sourceSilent] = timedSurveyOf(destination, sourceFolder, listedFolders);
     if (!survey) return refusalOfUnanswered(destination, sourceFolder, sourceSilent);
     if (!survey->exists) return ExportValidationError{Kind::destinationMissing, {}};
-    if (auto refusal = refusalInside(*survey, unanswered)) return refusal;
+    if (auto refusal = refusalInside(*survey, unanswered, std::nullopt)) return refusal;
     if (!survey->writable) return ExportValidationError{Kind::destinationNotWritable, {}};
     return std::nullopt;
 }
@@ -416,10 +459,15 @@ std::optional<ExportValidationError> refusalAsSource(const fs::path& folder, con
 
 std::optional<ExportValidationError> refusalInsideSource(const fs::path& folder, const fs::path& sourceFolder,
                                                          const std::vector<fs::path>& listedFolders,
-                                                         UnansweredMounts* unanswered) {
+                                                         UnansweredMounts* unanswered,
+                                                         const std::function<bool()>& stopped) {
     const auto [survey, sourceSilent] = timedSurveyOf(folder, sourceFolder, listedFolders);
     if (!survey) return refusalOfUnanswered(folder, sourceFolder, sourceSilent);
-    return refusalInside(*survey, unanswered);
+    return refusalInside(*survey, unanswered, stopped);
+}
+
+bool sourceItselfUnanswered(const UnansweredMounts& mounts) {
+    return std::find(mounts.begin(), mounts.end(), std::string()) != mounts.end();
 }
 
 std::vector<fs::path> photoFolders(const std::vector<Photo>& photos, const fs::path& sourceFolder) {
@@ -440,17 +488,19 @@ std::vector<fs::path> photoFolders(const std::vector<Photo>& photos, const fs::p
 std::optional<ExportValidationError> refusalAsPhotoFolder(const fs::path& file, std::vector<fs::path>& photoFolders,
                                                           const fs::path& sourceFolder) {
     for (auto folder = photoFolders.begin(); folder != photoFolders.end();) {
-        const auto shows = TimedCall<bool>::run("photo folder " + folder->string(), kDiskAnswerWait,
+        const auto shows = TimedCall<std::optional<bool>>::run("photo folder " + folder->string(), diskAnswerWait(),
                                                 [file, place = *folder] {
-                                                    bool shown = false;
+                                                    std::optional<bool> shown;
                                                     askNow(place, [&] { shown = FileNode::showsIn(file, place); });
                                                     return shown;
                                                 });
-        if (!shows) {
+        if (!shows || !*shows) {
+            if (FilePath::standardized(*folder) == FilePath::standardized(sourceFolder))
+                return ExportValidationError{ExportValidationError::Kind::sourceNotAnswering, {}};
             folder = photoFolders.erase(folder);
             continue;
         }
-        if (*shows) {
+        if (**shows) {
             if (auto refusal = refusalAsSource(*folder, sourceFolder)) return refusal;
             return ExportValidationError{ExportValidationError::Kind::destinationIsSource, {}};
         }
@@ -504,24 +554,14 @@ bool supportsOutput(ExportImageFormat format) {
 std::optional<SingleExportValidationError> validateSingleExportDestination(const fs::path& file,
                                                                            const fs::path& sourceFolder) {
     using E = SingleExportValidationError;
-    using Kind = ExportValidationError::Kind;
     const auto folder = FilePath::standardized(file).parent_path();
     const auto [survey, sourceSilent] = timedSurveyOf(folder, sourceFolder, {});
-    if (!survey) {
-        switch (refusalOfUnanswered(folder, sourceFolder, sourceSilent).kind) {
-        case Kind::destinationIsSource:
-        case Kind::destinationInsideSource:
-            return E::destinationInsideSource;
-        case Kind::sourceNotAnswering:
-            return E::sourceNotAnswering;
-        default:
-            return E::destinationNotAnswering;
-        }
-    }
+    if (!survey) return singleExportError(refusalOfUnanswered(folder, sourceFolder, sourceSilent));
     // A missing folder is asked by its path alone: nothing can be made in it.
     if (survey->refusal) return E::destinationInsideSource;
     if (!survey->exists) return E::destinationMissing;
-    if (refusalInside(*survey, nullptr)) return E::destinationInsideSource;
+    if (const auto refusal = refusalInside(*survey, nullptr, std::function<bool()>()))
+        return singleExportError(*refusal);
     if (!survey->writable) return E::destinationNotWritable;
     return std::nullopt;
 }
@@ -530,6 +570,11 @@ void setMountQuestionHookForTesting(std::function<void(const fs::path& place)> h
     auto shared = hook ? std::make_shared<const MountQuestionHook>(std::move(hook)) : nullptr;
     const std::lock_guard lock(hookMutex());
     hookSlot() = std::move(shared);
+}
+
+void setAnswerWaitsForTesting(std::chrono::milliseconds disk, std::chrono::milliseconds photoFolder) {
+    diskWait = Clock::duration(disk).count();
+    photoFolderWait = Clock::duration(photoFolder).count();
 }
 
 } // namespace sorvin::Exporter

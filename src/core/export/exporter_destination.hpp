@@ -32,10 +32,20 @@ inline constexpr std::chrono::seconds kFolderAnswerWait{4};
 // caches nothing: six), each up to a second on a slow one.
 inline constexpr std::chrono::seconds kDiskAnswerWait{10};
 
+// How long a check made just before writing waits for each answer of the source folder itself
+// when it asks whether the folder written into shows there (through a view of the folder whose
+// mount entry does not name it: sshfs of this machine, a FUSE pass-through). The export reads its
+// photos from that folder anyway, so waiting for it costs nothing; past it, nothing is written.
+inline constexpr std::chrono::seconds kPhotoFolderAnswerWait{60};
+
 // The mounts inside the source folder that a check could not ask in time (slow or silent), each by
 // its place under the source folder, "" for the source folder itself. A folder they might show
-// passes all the same: the user is told which could not be checked.
+// passes all the same: the user is told which could not be checked. Where the source folder
+// itself is among them, it is asked again before anything is written (refusalInsideSource).
 using UnansweredMounts = std::vector<std::string>;
+
+// Whether the source folder itself, not only a mount inside it, is among the mounts.
+bool sourceItselfUnanswered(const UnansweredMounts& mounts);
 
 // The batch destination: an existing directory, not the source folder, not inside it (by whatever
 // path or mount it is reached), writable; the first failing test in that order; not answering,
@@ -67,10 +77,14 @@ std::optional<ExportValidationError> refusalAsSource(const std::filesystem::path
 // by itself whenever the share answers, leaving nothing in the folder. A check of a folder while
 // an earlier one is out waits for that one first, as for its own. What a check killed midway left
 // in the folder goes at its first check. Reads the disk.
+// This is the check made just before writing: the source folder's own mount is waited for up to
+// kPhotoFolderAnswerWait between answers, or until `stopped` says so, and refuses the folder as not
+// answering when it still has not said whether it shows it; only mounts inside the source folder
+// go into `unanswered`.
 std::optional<ExportValidationError>
 refusalInsideSource(const std::filesystem::path& folder, const std::filesystem::path& sourceFolder,
                     const std::vector<std::filesystem::path>& listedFolders = {},
-                    UnansweredMounts* unanswered = nullptr);
+                    UnansweredMounts* unanswered = nullptr, const std::function<bool()>& stopped = {});
 
 // The folders that hold a photo being read: the folder of every file of every photo, and the source
 // folder; each once.
@@ -82,7 +96,8 @@ std::vector<std::filesystem::path> photoFolders(const std::vector<Photo>& photos
 // a mount of its own (bindfs, sshfs, a share mounted twice), which no comparison of nodes tells.
 // The refusal is the one the photo folder gets by its own path (is or inside the source folder).
 // A photo folder that does not answer within kDiskAnswerWait (a mount that stopped answering) is
-// taken out of `photoFolders`: an export asks it no more.
+// taken out of `photoFolders`: an export asks it no more; the source folder itself refuses the
+// folder as not answering instead.
 std::optional<ExportValidationError> refusalAsPhotoFolder(const std::filesystem::path& file,
                                                           std::vector<std::filesystem::path>& photoFolders,
                                                           const std::filesystem::path& sourceFolder);
@@ -104,8 +119,9 @@ std::error_code createDirectoryIfNeeded(const std::filesystem::path& folder, boo
 bool supportsOutput(ExportImageFormat format);
 
 // The folder of a chosen single-export file: not the source folder or inside it, by whatever path or
-// mount it is reached (tested first), existing, writable; checked as refusalInsideSource does,
-// refused as not answering where the folder itself, or the source folder, leaves a call unanswered.
+// mount it is reached (tested first), existing, writable; checked as refusalInsideSource does just
+// before writing, refused as not answering where the folder itself, or the source folder, leaves a
+// call unanswered.
 std::optional<SingleExportValidationError>
 validateSingleExportDestination(const std::filesystem::path& file, const std::filesystem::path& sourceFolder);
 
@@ -113,5 +129,9 @@ validateSingleExportDestination(const std::filesystem::path& file, const std::fi
 // folder, the places a mount may show the folder at), with the place asked, on the thread that
 // asks it: a test slows or stops it there, as a slow or silent disk would. None by default.
 void setMountQuestionHookForTesting(std::function<void(const std::filesystem::path& place)> hook);
+
+// The waits above (kDiskAnswerWait, kPhotoFolderAnswerWait), shortened by a test so that a check
+// gives up on a disk it holds within a second; both back as they were with the constants.
+void setAnswerWaitsForTesting(std::chrono::milliseconds disk, std::chrono::milliseconds photoFolder);
 
 } // namespace sorvin::Exporter

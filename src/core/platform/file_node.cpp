@@ -20,9 +20,11 @@ std::optional<FileNode> FileNode::of(const std::filesystem::path& path, std::err
     return FileNode{info.st_dev, info.st_ino};
 }
 
-bool FileNode::showsIn(const std::filesystem::path& file, const std::filesystem::path& folder) {
+std::optional<bool> FileNode::showsIn(const std::filesystem::path& file, const std::filesystem::path& folder) {
     struct stat info {};
-    return ::lstat((folder / file.filename()).c_str(), &info) == 0;
+    if (::lstat((folder / file.filename()).c_str(), &info) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::nullopt;
 }
 
 } // namespace sorvin

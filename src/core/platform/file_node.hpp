@@ -27,7 +27,8 @@ struct FileNode {
     // Whether a file just made in one folder shows under its name in the other folder too: then the
     // two are one folder, also where their nodes differ (a FUSE mount such as bindfs or sshfs, a
     // network share mounted twice). The name must be fresh, so that no cache of a mount knows it.
-    static bool showsIn(const std::filesystem::path& file, const std::filesystem::path& folder);
+    // None when the folder did not say (its disk answered an error other than "no such file").
+    static std::optional<bool> showsIn(const std::filesystem::path& file, const std::filesystem::path& folder);
 };
 
 } // namespace sorvin

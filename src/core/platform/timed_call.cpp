@@ -1,5 +1,6 @@
 #include "platform/timed_call.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace sorvin {
@@ -20,12 +21,15 @@ Keys& keys() {
 
 } // namespace
 
-bool CallProgress::waitWhileAnswering(std::unique_lock<std::mutex>& lock, Clock::duration wait) {
+bool CallProgress::waitWhileAnswering(std::unique_lock<std::mutex>& lock, Clock::duration wait,
+                                      const std::function<bool()>& stop) {
+    // How often `stop` is looked at: nothing tells this wait when it changes.
+    constexpr std::chrono::milliseconds kStopLook{100};
     while (!ended) {
         // An answer that came meanwhile moves the end of the wait.
         const auto until = lastAnswer + wait;
-        if (Clock::now() >= until) return false;
-        changed.wait_until(lock, until);
+        if (Clock::now() >= until || (stop && stop())) return false;
+        changed.wait_until(lock, stop ? std::min(until, Clock::now() + kStopLook) : until);
     }
     return true;
 }

@@ -25,8 +25,10 @@ struct CallProgress {
     Clock::time_point lastAnswer = Clock::now();
 
     // Waits, with `lock` held on `mutex`, until the work ends or has gone `wait` without an answer
-    // (however long it keeps answering); whether it ended.
-    bool waitWhileAnswering(std::unique_lock<std::mutex>& lock, Clock::duration wait);
+    // (however long it keeps answering), or `stop` (looked at a few times a second) says so;
+    // whether it ended.
+    bool waitWhileAnswering(std::unique_lock<std::mutex>& lock, Clock::duration wait,
+                            const std::function<bool()>& stop = {});
 };
 
 // The questions the work of a TimedCall asks of disks, one at a time, each told to whoever waits:
@@ -75,11 +77,12 @@ public:
     TimedCall(std::string key, Work work) : key_(std::move(key)), work_(std::move(work)) { startWhenFree(); }
 
     // The value, when the work ended without going `wait` between two answers, nor did the call
-    // under its key that ran before it; none otherwise (or when it failed).
-    std::optional<Value> waitWhileAnswering(Clock::duration wait) {
+    // under its key that ran before it; none otherwise (or when it failed, or `stop` said so
+    // first). Waiting again goes on waiting for the same work.
+    std::optional<Value> waitWhileAnswering(Clock::duration wait, const std::function<bool()>& stop = {}) {
         while (!started_) {
             std::unique_lock lock(holder_->mutex);
-            if (!holder_->waitWhileAnswering(lock, wait)) {
+            if (!holder_->waitWhileAnswering(lock, wait, stop)) {
                 asking_ = holder_->asking;
                 return std::nullopt;
             }
@@ -87,7 +90,7 @@ public:
             startWhenFree();
         }
         std::unique_lock lock(shared_->mutex);
-        shared_->waitWhileAnswering(lock, wait);
+        shared_->waitWhileAnswering(lock, wait, stop);
         asking_ = shared_->asking;
         return shared_->value;
     }
