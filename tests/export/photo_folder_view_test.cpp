@@ -64,7 +64,9 @@ protected:
         return run();
     }
 
-    void expectOriginalsAsTheyWere() const { EXPECT_EQ(everythingUnder(source()), before_); }
+    void expectOriginalsAsTheyWere() const {
+        EXPECT_TRUE(everythingUnder(source()) == before_) << "the folder the view shows changed";
+    }
 
     // Both photos written into the folder, with their originals.
     void expectBothWritten(const ExportResult& result, const fs::path& folder) const {
