@@ -1,6 +1,7 @@
 // Preferences at start and on change: reading the preferences file with a full list of presets,
-// loading the presets, and one change written through to disk (the write includes the flush), beside
-// a memcpy of a buffer the size of the file as the baseline.
+// loading the presets, and one change written through to disk (the store's thread writes it; the
+// save waits for the file, which includes the flush), beside a memcpy of a buffer the size of the
+// file as the baseline.
 #include "persistence/app_settings.hpp"
 #include "persistence/parameter_preset_store.hpp"
 #include "persistence/preference_key.hpp"
@@ -36,6 +37,7 @@ struct PreferencesFile {
         AppSettings settings(store, 8ull << 30);
         settings.presetStore().save(fullPresetList());
         store.set(PreferenceKey::recentFolders, DefaultsValue::List{"/photos/2026/a", "/photos/2026/b"});
+        store.waitUntilWritten();
         bytes = AtomicFile::read(file).size();
     }
     ~PreferencesFile() { std::filesystem::remove_all(folder); }
@@ -68,8 +70,10 @@ void BM_SavePresetsToDisk(benchmark::State& state) {
     DefaultsStore store(prefs.file);
     ParameterPresetStore presets(store);
     const auto list = fullPresetList();
-    for (auto _ : state)
+    for (auto _ : state) {
         presets.save(list);
+        store.waitUntilWritten();
+    }
 }
 BENCHMARK(BM_SavePresetsToDisk)->Unit(benchmark::kMicrosecond);
 

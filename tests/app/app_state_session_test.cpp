@@ -8,6 +8,7 @@
 #include "persistence/selection_store.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/failing_writes.hpp"
+#include "support/held_preference_reads.hpp"
 #include "support/held_writes.hpp"
 
 #include <fstream>
@@ -181,6 +182,43 @@ TEST_F(AppStateSession, QuittingSavesAtOnceAndThePendingSaveNeverRuns) {
     std::filesystem::remove(record());
     queue.advance(1.0);
     EXPECT_FALSE(written()) << "a save was still pending after quitting";
+}
+
+// The quit waits for the settings' writes as for the records': one the disk holds keeps the answer
+// back until the wait runs out, and the settings are then said to be still being written; one the
+// disk lets go in time is answered once it is written.
+TEST_F(AppStateSession, FinishingWaitsForTheSettingsWithinTheLimit) {
+    const std::filesystem::path file = root / "config" / "preferences.json";
+    DefaultsStore onDisk(file);
+    AppSettings fileSettings(onDisk, std::uint64_t{1} << 35);
+    AppState session(fileSettings, environment());
+    HeldPreferenceReads disk(file);
+    std::optional<RecordSaving> saving;
+    const auto finishWhileHeld = [&](bool grid) {
+        disk.hold();
+        session.setShowGrid(grid);
+        ASSERT_TRUE(disk.waitUntilHolding());
+        saving.reset();
+        session.finishSaving([&](RecordSaving outcome) { saving = outcome; });
+        queue.runPending();
+        EXPECT_FALSE(saving.has_value()) << "answered while the settings are being written";
+        EXPECT_EQ(session.settingsSaving(), SettingsSaving::stillWriting);
+    };
+    finishWhileHeld(false);
+    queue.advance(AppState::kFinishSavingWait);
+    EXPECT_EQ(saving, RecordSaving::written);
+    EXPECT_EQ(session.settingsSaving(), SettingsSaving::stillWriting);
+    disk.letGo();
+    onDisk.waitUntilWritten();
+    EXPECT_EQ(session.settingsSaving(), SettingsSaving::written);
+
+    finishWhileHeld(true);
+    disk.letGo();
+    onDisk.waitUntilWritten();
+    queue.runPending();
+    EXPECT_EQ(saving, RecordSaving::written);
+    EXPECT_EQ(session.settingsSaving(), SettingsSaving::written);
+    EXPECT_TRUE(DefaultsStore(file).boolValue(PreferenceKey::showGrid));
 }
 
 // The main thread only takes the values of the moment; the record is written in the background.

@@ -292,7 +292,9 @@ TEST(DefaultsStore, AnUnwrittenChangeStaysOverTheOtherCopysValues) {
 }
 
 // A writer that holds the lock far longer than a write takes (a copy frozen midway) fails this
-// write after a while instead of holding it for good; the change goes with the next write.
+// write after a while (a couple of seconds on a disk that answers at once; the bound holds on a
+// machine loaded many times over) instead of holding it for good; the change goes with the next
+// write.
 TEST(DefaultsStore, ALockHeldForGoodFailsTheWriteAfterAWhile) {
     test::TemporaryFolder folder;
     const auto file = folder / "preferences.json";
@@ -303,7 +305,7 @@ TEST(DefaultsStore, ALockHeldForGoodFailsTheWriteAfterAWhile) {
         auto frozen = FileLock::tryAcquire(fs::path(file).concat(".lock"), {});
         ASSERT_TRUE(std::holds_alternative<std::unique_ptr<FileLock>>(frozen));
         store.set("b", 2);
-        store.waitUntilWritten();
+        EXPECT_TRUE(store.waitUntilWritten(std::chrono::seconds(30))) << "the write still waits for the lock";
         EXPECT_EQ(store.writeError(), std::make_error_code(std::errc::device_or_resource_busy));
     }
     store.set("c", 3);
@@ -546,7 +548,9 @@ TEST(DefaultsStoreWriter, ChangesMadeDuringAWriteGoInTheNextInTheirOrder) {
 }
 
 // A failed write is told on the report queue (the main thread's), never on the store's thread;
-// whoever waits for the change hears of the failure, and of the next write that puts it in.
+// whoever waits for the change hears of the failure, and of the next write that puts it in. A
+// waiting that comes once the write has failed (or while only a refresh is asked) hears of the
+// failure too: the change is not in the file.
 TEST(DefaultsStoreWriter, AFailedWriteIsToldOnTheReportQueue) {
     test::TemporaryFolder folder;
     const auto file = folder / "preferences.json";
@@ -571,20 +575,26 @@ TEST(DefaultsStoreWriter, AFailedWriteIsToldOnTheReportQueue) {
     {
         const test::FailingPreferences failing(file, Step::open, EIO);
         store.set("sorvin.showGrid", true);
+        store.waitUntilWritten(); // its write failed before anyone waits
+        writtenNow();
+        store.refresh();
         writtenNow();
     }
     EXPECT_TRUE(failures.empty() && written.empty()) << "told before the report queue ran";
     queue.runPending();
     const std::error_code eio(EIO, std::generic_category());
     EXPECT_EQ(failures, std::vector{eio});
-    EXPECT_EQ(written, std::vector<std::optional<std::error_code>>{eio});
+    EXPECT_EQ(written, (std::vector<std::optional<std::error_code>>{eio, eio}));
+    EXPECT_TRUE(store.holdsUnwrittenChanges());
     EXPECT_EQ(AtomicFile::read(file), previousVersionFile);
 
     store.set("later", 1);
     writtenNow();
+    writtenNow();
     queue.runPending();
     EXPECT_EQ(failures.size(), 1u);
-    EXPECT_EQ(written, (std::vector<std::optional<std::error_code>>{eio, std::nullopt}));
+    EXPECT_EQ(written, (std::vector<std::optional<std::error_code>>{eio, eio, std::nullopt, std::nullopt}));
+    EXPECT_FALSE(store.holdsUnwrittenChanges());
     EXPECT_EQ(toldOn, std::set{std::this_thread::get_id()});
     auto expected = Json::parse(previousVersionFile);
     expected["sorvin.showGrid"] = true;
@@ -596,7 +606,7 @@ TEST(DefaultsStoreWriter, AFailedWriteIsToldOnTheReportQueue) {
     store.set("unheard", 1);
     writtenNow();
     queue.runPending();
-    EXPECT_EQ(written.size(), 2u);
+    EXPECT_EQ(written.size(), 4u);
 }
 
 // A store that goes (at the end of the program) first writes what it holds, the write under way

@@ -5,14 +5,19 @@
 #include "persistence/preference_key.hpp"
 #include "platform/atomic_file.hpp"
 #include "support/failing_preferences.hpp"
+#include "support/failing_writes.hpp"
 #include "ui/app/root_view.hpp"
 #include "ui/browsing/select_view.hpp"
 #include "ui/overlays/toast_view.hpp"
+#include "ui/panel/panel_button.hpp"
+#include "ui/panel/parameter_panel_view.hpp"
+#include "ui/panel/parameter_preset_organizer_sheet.hpp"
 #include "ui/panel/parameter_preset_save_sheet.hpp"
 #include "ui_test_fixture.hpp"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <cerrno>
 #include <fmt/format.h>
@@ -229,6 +234,81 @@ TEST_F(PreferencesFailureWindowTest, APresetAnotherCopyLeftNoRoomForIsNotSaidSav
     EXPECT_EQ(session.state->presets().size(), ParameterPresetStore::maxPresets);
     DefaultsStore reread(file());
     EXPECT_EQ(names(session.state->presets()), names(ParameterPresetStore(reread).load().presets));
+}
+
+// Return where the keyboard is; a field that takes it lets it go on to its sheet.
+void pressReturn(QWidget* target) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+}
+
+// The preset menu's item that holds the text, chosen with the pointer on the preset button and
+// Return in its menu.
+void choosePresetMenuItem(MainWindow& window, const QString& text) {
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr) << "the preset menu is open";
+        for (QAction* action : menu->actions())
+            if (action->text().contains(text)) menu->setActiveAction(action);
+        pressReturn(menu);
+    });
+    QTest::mouseClick(window.rootView()->selectView()->parameterPanel()->presetButton(), Qt::LeftButton);
+}
+
+QPushButton* buttonSaying(QWidget& sheet, const QString& text) {
+    for (QPushButton* button : sheet.findChildren<QPushButton*>())
+        if (button->text() == text && button->isVisible()) return button;
+    return nullptr;
+}
+
+// The settings folder cannot take a write (a full disk): a preset saved through the preset menu and
+// its sheet, then renamed and deleted in the organizer, each says at the window that the preset was
+// not saved, in its own words and never that it was, however soon its failed write ended before the
+// window asked; the file keeps what it held.
+TEST_F(PreferencesFailureWindowTest, APresetChangeTheFileCannotTakeIsSaidNotSavedEachTime) {
+    Session session(*this);
+    openAtTheWindow(session);
+    MainWindow& window = *session.window;
+    const auto sheet = [&] { return window.rootView()->selectView()->presetSheet(); };
+    const auto says = [&] { return window.rootView()->toastView()->text().toStdString(); };
+    const std::string notSaved =
+        "プリセットを保存できませんでした（" +
+        ExportError::failureReason(std::make_error_code(std::errc::file_too_large)) + "）";
+    const std::string before = AtomicFile::read(file());
+    const FailingWrites full(64);
+
+    choosePresetMenuItem(window, QStringLiteral("保存"));
+    auto* save = dynamic_cast<ParameterPresetSaveSheet*>(sheet());
+    ASSERT_NE(save, nullptr);
+    save->nameField()->setFocus();
+    QTest::keyClicks(save->nameField(), QStringLiteral("sunset"));
+    pressReturn(save->nameField());
+    written(session);
+    EXPECT_EQ(says(), notSaved) << "the save";
+
+    choosePresetMenuItem(window, QStringLiteral("整理"));
+    auto* organizer = dynamic_cast<ParameterPresetOrganizerSheet*>(sheet());
+    ASSERT_NE(organizer, nullptr);
+    QWidget* row = nullptr;
+    for (QWidget* widget : organizer->findChildren<QWidget*>())
+        if (widget->property("presetIndex") == QVariant(0)) row = widget;
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    QTest::mouseClick(buttonSaying(*organizer, QStringLiteral("名前を変更")), Qt::LeftButton);
+    ASSERT_NE(organizer->renameField(), nullptr);
+    QTest::keyClick(organizer->renameField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(organizer->renameField(), QStringLiteral("dusk"));
+    pressReturn(organizer->renameField());
+    written(session);
+    EXPECT_EQ(says(), notSaved) << "the rename";
+
+    QTest::mouseClick(buttonSaying(*organizer, QStringLiteral("削除")), Qt::LeftButton);
+    QPushButton* removeNow = buttonSaying(*organizer, QStringLiteral("削除する"));
+    ASSERT_NE(removeNow, nullptr);
+    QTest::mouseClick(removeNow, Qt::LeftButton);
+    written(session);
+    EXPECT_EQ(says(), notSaved) << "the delete";
+    EXPECT_EQ(AtomicFile::read(file()), before);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "app/heart_feedback_presentation.hpp"
 #include "app/navigation_side_effect_debouncer.hpp"
 #include "app/record_saving.hpp"
+#include "app/settings_saving.hpp"
 #include "app/record_wait.hpp"
 #include "app/scan_cancellation_token.hpp"
 #include "app/single_export_panel.hpp"
@@ -169,8 +170,12 @@ public:
     static constexpr double kSaveDeadline = 2.0;
     // A timed save keeps out of the frame after a change of photo (see postSave).
     static constexpr double kSaveAfterPhotoChange = 1.0 / 60;
-    // How long quitting waits for the record to reach the disk before it asks all the same.
+    // How long quitting waits for the records and the settings to reach the disk before it asks
+    // all the same.
     static constexpr double kFinishSavingWait = 10.0;
+    // Once the quit is decided, how long the writes still under way are waited for: the program
+    // ends then, whatever its disks do, and what they still hold is lost (the quit alert said so).
+    static constexpr double kQuitWritesWait = 10.0;
     // How often a folder whose record another copy of the program holds is tried again.
     static constexpr double kRecordLockRetry = 1.0;
     static constexpr double kToastFade = 0.3;
@@ -316,15 +321,18 @@ public:
     // Starts writing the record of what the library holds now, unless nothing changed since the
     // last save; the write runs in the background, and a failure is said when it ends.
     void saveNow();
-    // Saves at once, and calls `then` once every save asked for has ended, or once
-    // kFinishSavingWait seconds have passed with one still being written, whichever comes
-    // first; at once when nothing is left to wait for. Edits that come meanwhile (a straightening
-    // that finishes) are saved within the same time. The main thread never waits meanwhile; the
-    // keyboard picture goes, since the user's input (its key's release) waits.
+    // Saves at once, and calls `then` with where the records stand once every save asked for and
+    // every write of the settings has ended, or once kFinishSavingWait seconds have passed with
+    // one still being written, whichever comes first; at once when nothing is left to wait for.
+    // Edits that come meanwhile (a straightening that finishes) are saved within the same time.
+    // The main thread never waits meanwhile; the keyboard picture goes, since the user's input
+    // (its key's release) waits. settingsSaving() tells where the settings stand then.
     void finishSaving(std::function<void(RecordSaving)> then);
-    // Calls `then` once every save asked for has ended, however long the disk takes; at once when
-    // none is being written. Saves nothing itself.
+    // Calls `then` once every save asked for and every write of the settings has ended, however
+    // long the disk takes; at once when none is being written. Saves nothing itself.
     void whenSavesEnd(std::function<void(RecordSaving)> then);
+    // Where the settings' writes stand now.
+    SettingsSaving settingsSaving() const;
     // "<what>を保存できませんでした（<why>）": the change lasts only while the program runs.
     void showWriteFailure(std::string_view what, std::error_code error);
     void showNotSaved(std::string_view what, const std::string& reason);

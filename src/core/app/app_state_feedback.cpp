@@ -130,16 +130,32 @@ void AppState::finishSaving(std::function<void(RecordSaving)> then) {
         wait->limit.cancel();
         if (auto told = std::exchange(wait->then, nullptr)) told(saving);
     };
-    if (saver_.isSaving())
-        wait->limit = mainQueue_.postAfter(kFinishSavingWait, [answer] { answer(RecordSaving::stillWriting); });
+    // The records may be written by then, and only the settings still under way.
+    if (saver_.isSaving() || settings_.defaults().isWriting())
+        wait->limit = mainQueue_.postAfter(kFinishSavingWait, weakly([this, answer] {
+                                               answer(saver_.isSaving() ? RecordSaving::stillWriting
+                                                                        : recordSaving());
+                                           }));
     whenSavesEnd(answer);
 }
 
 void AppState::whenSavesEnd(std::function<void(RecordSaving)> then) {
+    const auto afterTheSettings = [this, then = std::move(then)](RecordSaving records) {
+        if (settings_.defaults().isWriting())
+            whenPreferencesDone([then, records](std::optional<std::error_code>) { then(records); });
+        else
+            then(records);
+    };
     if (saver_.isSaving())
-        whenEverythingSaved(std::move(then));
+        whenEverythingSaved(afterTheSettings);
     else
-        then(recordSaving());
+        afterTheSettings(recordSaving());
+}
+
+SettingsSaving AppState::settingsSaving() const {
+    const DefaultsStore& defaults = settings_.defaults();
+    if (defaults.isWriting()) return SettingsSaving::stillWriting;
+    return defaults.holdsUnwrittenChanges() ? SettingsSaving::failed : SettingsSaving::written;
 }
 
 void AppState::whenEverythingSaved(std::function<void(RecordSaving)> answer) {

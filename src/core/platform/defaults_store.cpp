@@ -138,14 +138,9 @@ DefaultsStore::~DefaultsStore() {
     reportQueue_ = nullptr;
     ending_ = true;
     wake_.notify_all();
-    if (thread_.joinable()) {
-        lock.unlock();
-        thread_.join();
-    } else {
-        // No thread could be started: what was asked is done here.
-        while (done_ < asked_)
-            turnLocked(lock);
-    }
+    if (doneHereLocked(lock)) return;
+    lock.unlock();
+    thread_.join();
 }
 
 std::filesystem::path DefaultsStore::domainFile(std::string_view domain) {
@@ -412,11 +407,13 @@ void DefaultsStore::turnLocked(std::unique_lock<std::mutex>& lock) {
     const std::vector<Edit> changes = unwritten_;
     const std::optional<FileVersion> seen = seen_;
     const Dictionary onDisk = writes ? onDisk_ : Dictionary{};
+    writing_ = writes;
     lock.unlock();
     const Outcome outcome = writes      ? writeFile(changes, seen, onDisk)
                             : refreshes ? refreshFile(seen)
                                         : Outcome{};
     lock.lock();
+    writing_ = false;
     if (outcome.look) {
         takeInLocked(*outcome.look);
         // A store opened while the file could not be read holds what the file holds from now on.
@@ -432,6 +429,7 @@ void DefaultsStore::turnLocked(std::unique_lock<std::mutex>& lock) {
         }
         unwritten_.erase(unwritten_.begin(),
                          unwritten_.begin() + static_cast<std::ptrdiff_t>(changes.size()));
+        changesWritten_ += changes.size();
         writeError_.reset();
     }
     // What the file holds now, with this copy's changes (those made meanwhile, or those that
@@ -443,10 +441,15 @@ void DefaultsStore::turnLocked(std::unique_lock<std::mutex>& lock) {
 }
 
 void DefaultsStore::reportLocked(std::optional<std::error_code> writeError) {
-    std::vector<std::function<void(std::optional<std::error_code>)>> done;
+    // Each waiting is told whether the changes made before it are in the file, whichever write
+    // carried them: a change whose write failed before the waiting came is not written.
+    std::vector<std::pair<std::function<void(std::optional<std::error_code>)>, std::optional<std::error_code>>> done;
     std::erase_if(waiting_, [&](Waiting& waiting) {
         if (waiting.after > done_) return false;
-        done.push_back(std::move(waiting.done));
+        std::optional<std::error_code> error;
+        if (waiting.changes > changesWritten_)
+            error = writeError_.value_or(std::make_error_code(std::errc::io_error));
+        done.emplace_back(std::move(waiting.done), error);
         return true;
     });
     if (!reportQueue_ || (!writeError && done.empty())) return;
@@ -454,8 +457,8 @@ void DefaultsStore::reportLocked(std::optional<std::error_code> writeError) {
         const auto store = alive.lock();
         if (!store) return;
         if (writeError) (*store)->writeFailed.emit(*writeError);
-        for (const auto& tell : done)
-            tell(writeError);
+        for (const auto& [tell, error] : done)
+            tell(error);
     });
 }
 
@@ -466,19 +469,36 @@ void DefaultsStore::reportOn(MainQueue* queue) {
 
 void DefaultsStore::whenWritten(std::function<void(std::optional<std::error_code>)> done) {
     std::lock_guard lock(mutex_);
-    waiting_.push_back({asked_, std::move(done)});
-    // Nothing is asked (a store that never writes): told at once.
+    waiting_.push_back({asked_, changesMadeLocked(), std::move(done)});
+    // Nothing is asked (a store that never writes, or whose writes ended): told at once.
     if (done_ == asked_) reportLocked(std::nullopt);
+}
+
+bool DefaultsStore::doneHereLocked(std::unique_lock<std::mutex>& lock) {
+    if (thread_.joinable()) return false;
+    while (done_ < asked_)
+        turnLocked(lock);
+    return true;
 }
 
 void DefaultsStore::waitUntilWritten() {
     std::unique_lock lock(mutex_);
-    if (!thread_.joinable()) {
-        while (done_ < asked_)
-            turnLocked(lock);
-        return;
-    }
-    idle_.wait(lock, [this] { return done_ == asked_; });
+    if (!doneHereLocked(lock)) idle_.wait(lock, [this] { return done_ == asked_; });
+}
+
+bool DefaultsStore::waitUntilWritten(std::chrono::steady_clock::duration patience) {
+    std::unique_lock lock(mutex_);
+    return doneHereLocked(lock) || idle_.wait_for(lock, patience, [this] { return done_ == asked_; });
+}
+
+bool DefaultsStore::isWriting() const {
+    std::lock_guard lock(mutex_);
+    return writing_ || writeAsked_;
+}
+
+bool DefaultsStore::holdsUnwrittenChanges() const {
+    std::lock_guard lock(mutex_);
+    return !unwritten_.empty();
 }
 
 std::optional<std::error_code> DefaultsStore::writeError() const {

@@ -99,12 +99,19 @@ public:
     // is told.
     void reportOn(MainQueue* queue);
     // Tells `done`, on the report queue, once what was asked of the store so far has been done:
-    // every change made so far written (or the write that carried it failed: `done` gets its
-    // error) and every refresh asked made.
+    // every refresh asked made, and every change made so far written, or tried: `done` gets no
+    // error only when each of them is in the file, else the error of the last write that failed
+    // (also when that write ended before `done` was given).
     void whenWritten(std::function<void(std::optional<std::error_code> error)> done);
     // Returns once what was asked of the store so far has been done, however long the disk takes:
     // at the end of the program, and for tests.
     void waitUntilWritten();
+    // The same, waiting at most `patience`; false when something asked is still being done then.
+    bool waitUntilWritten(std::chrono::steady_clock::duration patience);
+    // Whether a write is under way or asked; without waiting for the disk.
+    bool isWriting() const;
+    // Whether changes made are not in the file (their write failed, or is still to come).
+    bool holdsUnwrittenChanges() const;
 
     // Plain reads. A Boolean is itself; a number is true when not 0; a text is true when it reads
     // "true", "yes" or a non-zero number (any letter case); anything else, or nothing, is false.
@@ -169,7 +176,8 @@ private:
         std::optional<std::error_code> writeError;
     };
     struct Waiting {
-        std::uint64_t after; // told once this many requests are done
+        std::uint64_t after;   // told once this many requests are done
+        std::uint64_t changes; // written only once this many changes are
         std::function<void(std::optional<std::error_code>)> done;
     };
 
@@ -202,12 +210,17 @@ private:
     void changeLocked(Edit change);
     // Has the store's thread write the changes (a write) or read the file (a refresh).
     void askLocked(bool write);
+    // Where no thread could be started for the store, does here what was asked; false while it has
+    // a thread.
+    bool doneHereLocked(std::unique_lock<std::mutex>& lock);
     // The store's thread: one turn after another while some are asked.
     void work();
     // Does what was asked so far, without the lock while at the disk, and reports it.
     void turnLocked(std::unique_lock<std::mutex>& lock);
     // Tells the report queue of a failed write and of the waiting that are done.
     void reportLocked(std::optional<std::error_code> writeError);
+    // The number of changes made: those written, and those not (unwritten_).
+    std::uint64_t changesMadeLocked() const { return changesWritten_ + unwritten_.size(); }
 
     mutable std::mutex mutex_;
     std::filesystem::path file_;
@@ -228,7 +241,10 @@ private:
     // The requests (writes and refreshes) made, and those done; a turn does every one made before it.
     std::uint64_t asked_ = 0;
     std::uint64_t done_ = 0;
+    // The changes made that are in the file, counted from the first.
+    std::uint64_t changesWritten_ = 0;
     bool writeAsked_ = false;
+    bool writing_ = false; // a turn writes now
     bool refreshAsked_ = false;
     bool ending_ = false;
     std::vector<Waiting> waiting_;

@@ -1,15 +1,18 @@
 #pragma once
 
+#include "app/app_state.hpp"
 #include "app/record_saving.hpp"
+#include "app/settings_saving.hpp"
 
 #include <string>
 
 namespace sorvin {
 
-// The alert that asks before quitting. It is shown once the record was written, or once waiting
-// for it ran out, and says plainly where the record stands. When the write failed, quitting loses
-// the unsaved changes; when it is still going on, quitting waits for it with the window closed.
-// Either way the user should read it, so "キャンセル" is the default.
+// The alert that asks before quitting. It is shown once the records and the settings were written,
+// or once waiting for them ran out, and says plainly where each stands. When a write failed,
+// quitting loses the unsaved changes; when one is still going on, quitting closes the window and
+// waits for it at most AppState::kQuitWritesWait, and loses what is not written by then. Either
+// way the user should read it, so "キャンセル" is the default.
 struct QuitConfirmation {
     std::string message;
     std::string informativeText;
@@ -18,25 +21,34 @@ struct QuitConfirmation {
     bool cancelIsDefault = false; // also shown as a warning rather than for information
 
     // keptBeside: the name of the file the record went to instead, for RecordSaving::keptBeside.
-    static QuitConfirmation make(RecordSaving saving, const std::string& keptBeside = {}) {
+    static QuitConfirmation make(RecordSaving saving, const std::string& keptBeside = {},
+                                 SettingsSaving settings = SettingsSaving::written) {
+        std::string said;
         switch (saving) {
         case RecordSaving::keptBeside:
-            return {"Sorvinを終了しますか？",
-                    "ハートや現像設定は、記録に合わせられなかったため「" + keptBeside +
-                        "」に保存しました。次にこのフォルダを開くときに記録に合わせます。",
-                    "終了", "キャンセル", true};
+            said = "ハートや現像設定は、記録に合わせられなかったため「" + keptBeside +
+                   "」に保存しました。次にこのフォルダを開くときに記録に合わせます。";
+            break;
         case RecordSaving::written:
-            return {"Sorvinを終了しますか？", "ハートや現像設定は保存済みです。", "終了", "キャンセル", false};
+            said = "ハートや現像設定は保存済みです。";
+            break;
         case RecordSaving::failed:
-            return {"Sorvinを終了しますか？",
-                    "ハートや現像設定を保存できませんでした。終了すると、保存されていない変更は失われます。",
-                    "終了", "キャンセル", true};
+            said = "ハートや現像設定を保存できませんでした。";
+            break;
         case RecordSaving::stillWriting:
+            said = "ハートや現像設定をまだ保存しています。";
             break;
         }
-        return {"Sorvinを終了しますか？",
-                "ハートや現像設定をまだ保存しています。終了すると、ウインドウを閉じて保存が終わるのを待ってから終了します。",
-                "終了", "キャンセル", true};
+        if (settings == SettingsSaving::failed) said += "設定やプリセットを保存できませんでした。";
+        if (settings == SettingsSaving::stillWriting) said += "設定やプリセットをまだ保存しています。";
+        if (saving == RecordSaving::stillWriting || settings == SettingsSaving::stillWriting)
+            said += "終了すると、ウインドウを閉じて保存が終わるのを最大" +
+                    std::to_string(static_cast<int>(AppState::kQuitWritesWait)) +
+                    "秒待ちます。それまでに保存できなかった変更は失われます。";
+        else if (saving == RecordSaving::failed || settings == SettingsSaving::failed)
+            said += "終了すると、保存されていない変更は失われます。";
+        const bool allWritten = saving == RecordSaving::written && settings == SettingsSaving::written;
+        return {"Sorvinを終了しますか？", said, "終了", "キャンセル", !allWritten};
     }
 
     bool operator==(const QuitConfirmation&) const = default;

@@ -134,24 +134,28 @@ bool AppDelegate::confirmClose(QWidget* window) {
             this, [this] { quit(); }, Qt::QueuedConnection);
         return true;
     }
-    if (saving == RecordSaving::written) return true;
+    if (saving == RecordSaving::written && state_->settingsSaving() == SettingsSaving::written) return true;
     // The last changes are not on disk: closing would lose them, or wait for them, without a word.
     return !confirmQuit || ask(window, saving, true);
 }
 
 bool AppDelegate::ask(QWidget* parent, RecordSaving saving, bool closing) {
     const int asking = ++askings_;
-    if (saving == RecordSaving::stillWriting && state_)
-        state_->whenSavesEnd([self = QPointer<AppDelegate>(this), asking, closing](RecordSaving ended) {
+    const auto confirmation = [this](RecordSaving records) {
+        return QuitConfirmation::make(records, keptBesideName(),
+                                      state_ ? state_->settingsSaving() : SettingsSaving::written);
+    };
+    if (state_ && (saving == RecordSaving::stillWriting || state_->settingsSaving() == SettingsSaving::stillWriting))
+        state_->whenSavesEnd([self = QPointer<AppDelegate>(this), asking, closing, confirmation](RecordSaving ended) {
             if (!self || self->askings_ != asking || !self->alert_) return;
             auto* alert = static_cast<QuitAlert*>(self->alert_.data());
-            // Had the save ended in time, a close would not have asked.
-            if (closing && ended == RecordSaving::written)
+            // Had the saves ended in time, a close would not have asked.
+            if (closing && ended == RecordSaving::written && self->state_->settingsSaving() == SettingsSaving::written)
                 alert->chooseQuit();
             else
-                alert->say(QuitConfirmation::make(ended, self->keptBesideName()));
+                alert->say(confirmation(ended));
         });
-    return confirmQuit(parent, QuitConfirmation::make(saving, keptBesideName()));
+    return confirmQuit(parent, confirmation(saving));
 }
 
 bool AppDelegate::askToQuit(QWidget* parent, const QuitConfirmation& confirmation) {

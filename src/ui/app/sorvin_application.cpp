@@ -8,6 +8,7 @@
 #include "platform/stall_tolerant_executor.hpp"
 #include "platform/thread_per_task_executor.hpp"
 #include "platform/defaults_store.hpp"
+#include "platform/exit_deadline.hpp"
 #include "platform/physical_memory.hpp"
 #include "ui/app/app_delegate.hpp"
 #include "ui/app/main_window.hpp"
@@ -23,6 +24,7 @@
 #include "ui/platform/sorvin_look.hpp"
 
 #include <QApplication>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -81,6 +83,12 @@ SorvinApplication::SorvinApplication(QApplication& application, FolderPanel* fol
 int SorvinApplication::run() {
     window_->show();
     const int code = QApplication::exec();
+    // The quit is decided: the writes still under way (a record's, the settings') have their time,
+    // and a disk that never answers keeps the process no longer; the quit alert said so.
+    endDeadline_ = std::make_unique<ExitDeadline>(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(AppState::kQuitWritesWait)),
+        code);
     // Photos still being read from a disk that stopped answering are not worth a process that
     // never ends.
     if (!finish(kStuckWorkWait)) {
