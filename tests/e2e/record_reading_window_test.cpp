@@ -182,8 +182,7 @@ TEST_F(RecordReadingWindowTest, ARecordOnAShareThatAnswersLateNeverHoldsTheWindo
     MainThreadWork work;
     chooseTheFolder();
     ASSERT_TRUE(waitFor([&] { return browsing(); }));
-    RecordProperty("longestMainThreadMilliseconds", static_cast<int>(work.longestMilliseconds()));
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    expectTheLoopKeptTurning(work);
     EXPECT_EQ(share.askedOnTheMainThread(), 0);
     EXPECT_TRUE(state().library()->containsHeart("4.jpg", RetouchSlot::a));
 }
@@ -215,8 +214,7 @@ TEST_F(RecordReadingWindowTest, ARecordOnAShareThatStopsNeverHoldsTheWindow) {
     share.resume();
     ASSERT_TRUE(waitFor([&] { return browsing(); }));
     EXPECT_TRUE(state().library()->containsHeart("4.jpg", RetouchSlot::a));
-    RecordProperty("longestMainThreadMilliseconds", static_cast<int>(work.longestMilliseconds()));
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    expectTheLoopKeptTurning(work);
     EXPECT_EQ(share.askedOnTheMainThread(), 0);
 }
 
@@ -242,7 +240,7 @@ TEST_F(RecordReadingWindowTest, ReadingsAStoppedShareHoldsKeepNoOtherFolderWaiti
     ASSERT_TRUE(waitFor([&] { return browsing() || share.held() == 0; }));
     EXPECT_TRUE(browsing());
     EXPECT_EQ(share.held(), workers) << "the local folder waited for the share";
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    expectTheLoopKeptTurning(work);
 }
 
 // A folder of many photos on a real share (a FUSE pass-through of our own) that stops while the
@@ -280,7 +278,7 @@ TEST_F(RecordReadingWindowTest, AScanAStoppedShareHoldsKeepsNoOtherFolderWaiting
     EXPECT_TRUE(browsing());
     EXPECT_FALSE(cloud.resumedByWatchdog()) << "the local folder waited for the share";
     EXPECT_EQ(state().sourceFolder(), local);
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    expectTheLoopKeptTurning(work);
     cloud.resume();
 }
 

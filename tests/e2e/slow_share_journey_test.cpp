@@ -2,9 +2,10 @@
 // preferences' folder all lie on a share that answers every call late, as a cloud drive or a NAS
 // over a slow link does: open the folder through the chooser, heart and develop a photo, save a
 // preset and rename it, save one photo with Ctrl+S, choose the export's destination in its chooser
-// and export, quit. The window never waits on the share: the main thread makes no call on it, and
-// never keeps its event loop from turning for longer than a user notices. Everything is on the
-// share afterwards.
+// and export, quit. The window never waits on the share: the main thread makes no call on it (the
+// share's log names the calling thread), never computes for longer than a user notices (its own
+// processor time), nor keeps its event loop from turning for as long as the share's calls take on
+// a machine loaded four times over. Everything is on the share afterwards.
 
 #include "program_session.hpp"
 #include "support/main_thread_work.hpp"
@@ -31,8 +32,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every call on the share takes longer than the main thread may hold the event loop
-// (kLongestWorkMilliseconds): one call made there shows.
+// Every call on the share takes longer than the main thread may compute at once
+// (kLongestWorkMilliseconds).
 constexpr auto kLate = 350ms;
 
 QString qPath(const fs::path& path) {
@@ -142,7 +143,6 @@ protected:
 
 TEST_F(SlowShareJourney, TheWindowNeverWaitsOnAShareThatAnswersEveryCallLate) {
     if (!share_.skipReason().empty()) GTEST_SKIP() << share_.skipReason();
-    double longest = 0;
     std::vector<SlowShare::Call> onTheMainThread;
 
     runProgram([&] {
@@ -226,14 +226,12 @@ TEST_F(SlowShareJourney, TheWindowNeverWaitsOnAShareThatAnswersEveryCallLate) {
         click(sheet->closeButton());
         ASSERT_TRUE(backAtTheWindow());
 
-        longest = work.longestMilliseconds();
+        expectTheLoopKeptTurning(work);
         quit();
         for (const SlowShare::Call& call : share_.calls())
             if (call.thread == ::getpid()) onTheMainThread.push_back(call);
     });
 
-    RecordProperty("longestMainThreadMilliseconds", static_cast<int>(longest));
-    EXPECT_LT(longest, kLongestWorkMilliseconds) << "the main thread held the event loop";
     EXPECT_TRUE(onTheMainThread.empty()) << onTheMainThread.size() << " calls on the share from the main thread, the first "
                                          << onTheMainThread.front().op << " " << onTheMainThread.front().path;
 

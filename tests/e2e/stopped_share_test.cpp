@@ -168,8 +168,7 @@ TEST_F(StoppedShareAtTheProgram, FoldersOfLinksIntoItHoldUpNoOtherFolder) {
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return !panel && fs::exists(base / "out" / "x.jpg"); })) << "saved beside the share";
 
-    RecordProperty("longestMainThreadMilliseconds", static_cast<int>(work.longestMilliseconds()));
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    expectTheLoopKeptTurning(work);
     EXPECT_FALSE(share->resumedByWatchdog()) << "the share was waited for";
     share->resume();
 }

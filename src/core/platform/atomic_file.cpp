@@ -325,7 +325,7 @@ bool cannotExchange(int error) {
 }
 
 // What a file system that makes no hard links answers: FAT and exFAT through their FUSE drivers
-// answer EROFS or EACCES while they rename, some shares EPERM.
+// answer EROFS, EACCES or EPERM while they rename, as do some shares.
 bool cannotLink(int error) {
     return error == EPERM || error == EMLINK || error == EROFS || error == EACCES || cannotExchange(error);
 }

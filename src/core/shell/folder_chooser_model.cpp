@@ -122,7 +122,7 @@ void FolderChooserModel::edit(const std::string& text) {
     if (text.empty() || path == folder_) {
         target_.reset();
     } else if (!target_ || target_->path != path) {
-        target_.emplace();
+        target_ = Target{};
         target_->path = path;
         target_->question = probe_.isFolder(path, kAnswerWait, [this](std::optional<bool> isFolder) {
             targetAnswered(isFolder);
