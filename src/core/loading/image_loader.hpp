@@ -72,7 +72,7 @@ public:
 
     static constexpr std::size_t kDisplayCacheCapacity = 13;
     static constexpr std::size_t kFullResolutionCacheCapacity = 2;
-    static constexpr int kDisplayQueueWidth = 4;
+    static constexpr int kDisplayQueueWidth = 4; // display decodes of one disk at once
     // Display-ready images of neighbours kept at most, in normal and in low-memory mode.
     static constexpr std::size_t kDisplayReadyCapacity = 3;
     static constexpr std::size_t kLowMemoryDisplayReadyCapacity = 1;
