@@ -32,6 +32,8 @@ namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(300);
 constexpr auto kLookEvery = std::chrono::milliseconds(150);
 constexpr auto kHelperStays = std::chrono::seconds(2);
+// How long waiting work may wait for oneTBB to bring a worker it has not brought yet.
+constexpr auto kWorkersComeWithin = std::chrono::seconds(3);
 constexpr double kWorkingShare = 0.1;
 constexpr std::size_t kMostHelpers = 64;
 
@@ -44,6 +46,7 @@ struct WatchedThread {
     std::chrono::steady_clock::time_point lookedAt;
     int idleLooks = 0; // the looks in a row that found it neither runnable nor using the processor
     bool working = true;
+    bool helper = false; // started by the pool, not one of oneTBB's workers
 
     static WatchedThread ofCallingThread() {
         WatchedThread thread;
@@ -127,9 +130,9 @@ private:
 // An arena has as many workers as the machine has cores but one (a single one on two cores), and a
 // worker waiting on a disk that stopped answering holds its place: work handed after it would wait
 // for that disk, whatever disk it asks. So a watching thread looks at the workers while work waits:
-// once work has waited a while and fewer threads of its line work (run, or wait for a processor)
-// than the arena has places, a helper thread takes the waiting work, one after the other, until
-// none has come for a while. Work that keeps the workers busy is never joined by helpers, however
+// once work has waited a while, every worker of oneTBB is held by work, and fewer threads of its
+// line work (run, or wait for a processor) than the arena has places, a helper thread takes the
+// waiting work, one after the other, until none has come for a while. Work that keeps the workers busy is never joined by helpers, however
 // loaded the machine; work that waits on a disk holds its own thread, never the work behind it.
 struct ProgramArenas {
     std::mutex mutex;
@@ -192,22 +195,35 @@ struct ProgramArenas {
             lock.unlock();
             std::this_thread::sleep_for(kLookEvery);
             lock.lock();
-            const auto now = std::chrono::steady_clock::now();
-            for (Line* line : {&userInitiated, &utility})
-                look(*line, now);
+            look(std::chrono::steady_clock::now());
         }
     }
 
-    void look(Line& line, std::chrono::steady_clock::time_point now) {
-        std::size_t working = 0;
-        for (auto& [thread, watched] : line.present) {
-            watched.look(now);
-            working += watched.working ? 1 : 0;
+    void look(std::chrono::steady_clock::time_point now) {
+        // oneTBB's workers, of both lines: those it has free it brings to waiting work itself, late
+        // on a loaded machine, so a helper stands in only once every one is held by work.
+        std::size_t workers = 0;
+        for (Line* line : {&userInitiated, &utility}) {
+            for (auto& [thread, watched] : line->present) {
+                watched.look(now);
+                workers += watched.helper ? 0 : 1;
+            }
         }
-        if (line.waiting.empty() || now - line.waiting.front().since < kLongestWait) return;
-        if (working >= static_cast<std::size_t>(ThreadPoolExecutor::workerCount()) ||
-            line.helpers >= kMostHelpers)
-            return;
+        for (Line* line : {&userInitiated, &utility})
+            if (needsHelper(*line, now, workers)) addHelper(*line);
+    }
+
+    bool needsHelper(const Line& line, std::chrono::steady_clock::time_point now, std::size_t workers) const {
+        const std::size_t places = static_cast<std::size_t>(ThreadPoolExecutor::workerCount());
+        if (line.waiting.empty() || line.helpers >= kMostHelpers) return false;
+        const auto waited = now - line.waiting.front().since;
+        if (waited < kLongestWait || (workers < places && waited < kWorkersComeWithin)) return false;
+        const auto working = std::count_if(line.present.begin(), line.present.end(),
+                                           [](const auto& thread) { return thread.second.working; });
+        return static_cast<std::size_t>(working) < places;
+    }
+
+    void addHelper(Line& line) {
         ++line.helpers;
         try {
             std::thread([this, &line] { help(line); }).detach();
@@ -221,6 +237,7 @@ struct ProgramArenas {
         std::unique_lock lock(mutex);
         const pid_t self = ::gettid();
         line.present[self] = WatchedThread::ofCallingThread();
+        line.present[self].helper = true;
         while (line.workForHelpers.wait_for(lock, kHelperStays, [&line] { return !line.waiting.empty(); })) {
             std::function<void()> work = std::move(line.waiting.front().work);
             line.waiting.pop_front();
