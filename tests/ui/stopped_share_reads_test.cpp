@@ -50,7 +50,9 @@ TEST(StoppedShareReads, ALocalFolderOpenedAfterReadsHeldByAStoppedShareShowsItsP
     window.activateWindow();
     QApplication::processEvents();
     auto& canvas = static_cast<PhotoCanvasView&>(*window.rootView()->selectView()->photoCanvas());
-    HistogramGraphView* graph = window.findChild<HistogramGraphView*>();
+    HistogramGraphView* graph = nullptr;
+    for (QWidget* child : window.findChildren<QWidget*>())
+        if (auto* histogram = dynamic_cast<HistogramGraphView*>(child)) graph = histogram;
     ASSERT_NE(graph, nullptr);
     const auto shown = [&] {
         return state.screen() == AppScreen::select && canvas.model().layout.hasImage() &&
