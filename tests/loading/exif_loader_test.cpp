@@ -77,10 +77,13 @@ TEST_F(ExifLoaderTest, ARawFileWithoutSourceIsReadAsRaw) {
     EXPECT_EQ(reads.back().second, PhotoSource::raw);
 }
 
-TEST_F(ExifLoaderTest, NothingArrivesAfterClear) {
+// Cleared (the folder closed) before its read started, the photo is not read at all: a share that
+// stopped answering would hold a thread for it.
+TEST_F(ExifLoaderTest, NothingIsReadNorArrivesAfterClear) {
     loader.load(photo("a.jpg"), std::nullopt);
     loader.clear();
     finishAll();
+    EXPECT_TRUE(reads.empty());
     EXPECT_FALSE(loader.metadata());
     EXPECT_FALSE(loader.currentPath());
     EXPECT_FALSE(loader.currentSource());

@@ -35,6 +35,30 @@ TEST_F(OperationQueueTest, RunsInOrderNeverMoreThanItsWidthAtOnce) {
     EXPECT_EQ(executor.started(), 5u);
 }
 
+// Its width bounds each disk's work on its own: reads held by a disk that stopped answering keep
+// their places, and another disk's work starts at once beside them. Work of a disk whose places
+// are held waits, and is dropped if cancelled before it started.
+TEST_F(OperationQueueTest, WorkHeldByOneDiskHoldsOnlyThatDisksPlaces) {
+    constexpr DiskId share = 7, local = 8;
+    OperationQueue queue(executor, "test", 2);
+    for (int i = 1; i <= 3; ++i)
+        queue.addOperation(recording(i), share);
+    EXPECT_EQ(executor.waiting(), 2u) << "two places for the share";
+    queue.addOperation(recording(4), local);
+    queue.addOperation(recording(5));
+    EXPECT_EQ(executor.waiting(), 4u) << "the local disk and work of no disk start beside the share's";
+    queue.cancelAllOperations();
+    queue.addOperation(recording(6), local);
+    EXPECT_EQ(executor.waiting(), 5u);
+    queue.addOperation(recording(7), share);
+    EXPECT_EQ(executor.waiting(), 5u) << "the share's places are still held";
+    executor.runAt(4);
+    EXPECT_EQ(ran, (std::vector<int>{6}));
+    executor.runAll();
+    EXPECT_EQ(ran, (std::vector<int>{6, 7})) << "the third read was dropped unstarted";
+    EXPECT_EQ(queue.operationCount(), 0u);
+}
+
 TEST_F(OperationQueueTest, CancelledWorkThatHasNotStartedNeverRunsNorTakesASlot) {
     OperationQueue queue(executor, "test", 1);
     auto first = recording(1);

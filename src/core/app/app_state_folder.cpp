@@ -289,6 +289,7 @@ void AppState::showFolder(RecordOpening& opening, std::shared_ptr<SelectionStore
     recordProtection_ = selectionStore_->protection();
     publish(AppStateProperty::recordProtection);
 
+    imageLoader_.setDisk(result.disk);
     library_ = std::make_unique<PhotoLibrary>(
         std::move(result.photos), unwritten ? restorationFrom(*unwritten) : loaded.restoration(), sortKey_,
         sortAscending_);

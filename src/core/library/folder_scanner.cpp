@@ -182,7 +182,9 @@ ScanResult FolderScanner::scan(const std::filesystem::path& folder, bool include
         }
         writeCache(newCache, cacheFile);
     }
-    return ScanResult{Photo::sorted(std::move(paired)), unreadableCount, pairedCount};
+    ScanResult result{Photo::sorted(std::move(paired)), unreadableCount, pairedCount};
+    if (struct stat status {}; ::stat(root.c_str(), &status) == 0) result.disk = status.st_dev;
+    return result;
 }
 
 } // namespace sorvin

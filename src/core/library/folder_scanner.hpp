@@ -3,6 +3,7 @@
 #include "library/scan_cache_entry.hpp"
 #include "library/scan_cache_reader.hpp"
 #include "model/photo.hpp"
+#include "platform/background_executor.hpp"
 
 #include <cstddef>
 #include <exception>
@@ -21,6 +22,7 @@ struct ScanResult {
     std::vector<Photo> photos;       // JPEG/HEIF and RAW files joined, sorted by capture date
     std::size_t unreadableCount = 0; // candidate files that gave no photo
     std::size_t pairedCount = 0;     // JPEG or HEIF files joined with a RAW file
+    DiskId disk = kAnyDisk;          // the device of the folder's file system, when it said
 };
 
 // Why a scan gave no result (besides the file system's own errors when listing a folder).

@@ -27,12 +27,14 @@ void ExifLoader::load(const Photo& photo, std::optional<PhotoSource> source) {
     metadata_.reset();
     changed.emit();
 
-    auto cancelled = std::make_shared<bool>(false);
+    auto cancelled = std::make_shared<std::atomic<bool>>(false);
     waitingCancelled_ = cancelled;
     std::weak_ptr<ExifLoader*> weakSelf = self_;
     MainQueue& mainQueue = mainQueue_;
     executor_.run(TaskPriority::userInitiated,
                   [reader = reader_, photo, resolved, path, cancelled, weakSelf, &mainQueue] {
+                      // A photo left, or a folder closed, before its turn is not read.
+                      if (*cancelled) return;
                       ExifMetadata result = reader(photo, resolved);
                       mainQueue.post([result = std::move(result), path, resolved, cancelled, weakSelf] {
                           const auto self = weakSelf.lock();

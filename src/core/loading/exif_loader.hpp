@@ -7,6 +7,7 @@
 #include "platform/main_queue.hpp"
 #include "platform/signal.hpp"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -49,7 +50,7 @@ private:
     std::optional<std::string> currentPath_;
     std::optional<PhotoSource> currentSource_;
     // The waiting side of the running read: set when a newer request or clear() replaces it.
-    std::shared_ptr<bool> waitingCancelled_;
+    std::shared_ptr<std::atomic<bool>> waitingCancelled_;
     // Expires with the loader, so results that come back later find nobody to publish to.
     std::shared_ptr<ExifLoader*> self_;
 };

@@ -61,9 +61,10 @@ struct ImageLoaderSetup {
 // the current photo developed with its parameters at display size, RAW developments and the
 // unedited original preview.
 //
-// Main thread only. Work runs on three operation queues on the background executor; every result
-// comes back through the main queue and is kept only while the request that asked for it is still
-// the newest one. Views redraw when `revision` moves.
+// Main thread only. Work runs on operation queues on the background executor, each bounded per
+// disk: reads held by a disk that stopped answering hold that disk's places, never those of the
+// folder opened after it. Every result comes back through the main queue and is kept only while the
+// request that asked for it is still the newest one. Views redraw when `revision` moves.
 class ImageLoader {
 public:
     using Decoder = ImageDecodeOperation::Decoder;
@@ -71,7 +72,7 @@ public:
 
     static constexpr std::size_t kDisplayCacheCapacity = 13;
     static constexpr std::size_t kFullResolutionCacheCapacity = 2;
-    static constexpr int kDisplayQueueWidth = 4;
+    static constexpr int kDisplayQueueWidth = 4; // display decodes of one disk at once
     // Display-ready images of neighbours kept at most, in normal and in low-memory mode.
     static constexpr std::size_t kDisplayReadyCapacity = 3;
     static constexpr std::size_t kLowMemoryDisplayReadyCapacity = 1;
@@ -125,6 +126,9 @@ public:
     void clearRawDevelopmentCache();
     // Stops everything and forgets every image (opening a folder, quitting). Failures stay.
     void cancelAll();
+    // The disk the photos asked for from now on lie on (the device of their folder's file system,
+    // as a worker learnt it); any disk until told.
+    void setDisk(DiskId disk) { disk_ = disk; }
 
     // --- Neighbours, full size, original preview, memory ---
 
@@ -307,6 +311,7 @@ private:
     bool originalPreviewUsesCache_ = false;
 
     std::uint64_t lastOperationID_ = 0;
+    DiskId disk_ = kAnyDisk;
     // Expires with the loader, so results that come back later find nobody to report to.
     std::shared_ptr<ImageLoader*> self_;
 };

@@ -30,7 +30,7 @@ ImageLoader::Scheduled<Work> ImageLoader::enqueue(OperationQueue& queue, Work wo
                 if (const auto self = weakSelf.lock()) ((**self).*apply)(*shared, std::move(report));
             });
         });
-    queue.addOperation(operation);
+    queue.addOperation(operation, disk_);
     return {std::move(shared), std::move(operation)};
 }
 

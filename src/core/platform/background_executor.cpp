@@ -1,6 +1,8 @@
 #include "platform/background_executor.hpp"
 
+#include "platform/parallel_for.hpp"
 #include "platform/thread_priority.hpp"
+#include "platform/thread_state.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -22,27 +24,33 @@ namespace sorvin {
 
 namespace {
 
-// How long handed work may wait, while fewer workers use the processor than the arena has, before
-// a helper thread takes it; how often that is looked at; how long a helper that ran out of work
-// stays for more (the steps of one task come one after the other: a folder's scan, then its
-// record); and the share of a look's time a thread must have used the processor for to count as
-// working.
+// How long handed work may wait, while fewer workers work than the arena has, before a helper
+// thread takes it; how often that is looked at; how long a helper that ran out of work stays for
+// more (the steps of one task come one after the other: a folder's scan, then its record); and the
+// share of a look's time a thread that is not runnable at a look must have used the processor for
+// to count as busy.
 constexpr auto kLongestWait = std::chrono::milliseconds(300);
 constexpr auto kLookEvery = std::chrono::milliseconds(150);
 constexpr auto kHelperStays = std::chrono::seconds(2);
+// How long waiting work may wait for oneTBB to bring a worker it has not brought yet.
+constexpr auto kWorkersComeWithin = std::chrono::seconds(3);
 constexpr double kWorkingShare = 0.1;
 constexpr std::size_t kMostHelpers = 64;
 
 // A thread that runs the work of one priority, with its processor time as last looked at: another
 // thread can read that time for as long as the thread is known here.
 struct WatchedThread {
+    pid_t id = 0;
     clockid_t clock{};
     double processorSeconds = 0;
     std::chrono::steady_clock::time_point lookedAt;
+    int idleLooks = 0; // the looks in a row that found it neither runnable nor using the processor
     bool working = true;
+    bool helper = false; // started by the pool, not one of oneTBB's workers
 
     static WatchedThread ofCallingThread() {
         WatchedThread thread;
+        thread.id = ::gettid();
         ::pthread_getcpuclockid(::pthread_self(), &thread.clock);
         thread.processorSeconds = thread.processorTime();
         thread.lookedAt = std::chrono::steady_clock::now();
@@ -53,13 +61,18 @@ struct WatchedThread {
         if (::clock_gettime(clock, &time) != 0) return processorSeconds;
         return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
     }
-    // A thread that barely used the processor since the last look waits: for a disk, a lock, or
-    // work it gave to others. One known for less than half a look has not been seen long enough.
+    // A thread works while it runs or waits for a processor, however little of a loaded machine it
+    // gets; one that sleeps at two looks in a row and barely used the processor since waits: for a
+    // disk, a lock, or work it gave to others (one look may find a worker taking the next work
+    // under a lock). One known for less than half a look has not been seen long enough.
     void look(std::chrono::steady_clock::time_point now) {
         const double seconds = std::chrono::duration<double>(now - lookedAt).count();
         if (seconds < std::chrono::duration<double>(kLookEvery).count() / 2) return;
         const double used = processorTime();
-        working = used - processorSeconds >= kWorkingShare * seconds;
+        const bool busy =
+            isThreadRunnable(id).value_or(false) || used - processorSeconds >= kWorkingShare * seconds;
+        idleLooks = busy ? 0 : idleLooks + 1;
+        working = idleLooks < 2;
         processorSeconds = used;
         lookedAt = now;
     }
@@ -82,20 +95,24 @@ struct Line {
 };
 
 // Keeps the threads of a line known while they are in its arena, and runs the workers below the
-// main thread (see runBelowMainThread).
+// main thread (see runBelowMainThread). oneTBB hands the observer to its workers inside libtbb,
+// unseen by the thread sanitizer: the hand-off makes what was set up before it visible to them.
 class LineObserver final : public tbb::task_scheduler_observer {
 public:
     LineObserver(Line& line, std::mutex& mutex)
         : tbb::task_scheduler_observer(line.arena), line_(line), mutex_(mutex) {
+        handoff_.handOver();
         observe(true);
     }
     ~LineObserver() override { observe(false); }
     void on_scheduler_entry(bool isWorker) override {
+        handoff_.takeOver();
         if (isWorker) runBelowMainThread();
         const std::lock_guard lock(mutex_);
         line_.present[::gettid()] = WatchedThread::ofCallingThread();
     }
     void on_scheduler_exit(bool) override {
+        handoff_.takeOver();
         const std::lock_guard lock(mutex_);
         line_.present.erase(::gettid());
     }
@@ -103,6 +120,7 @@ public:
 private:
     Line& line_;
     std::mutex& mutex_;
+    ParallelHandoff handoff_;
 };
 
 // The arenas with their observers, one pair for the whole program and never taken down: an
@@ -112,10 +130,10 @@ private:
 // An arena has as many workers as the machine has cores but one (a single one on two cores), and a
 // worker waiting on a disk that stopped answering holds its place: work handed after it would wait
 // for that disk, whatever disk it asks. So a watching thread looks at the workers while work waits:
-// once work has waited a while and fewer threads of its line use the processor than the arena has
-// places, a helper thread takes the waiting work, one after the other, until none has come for a
-// while. Work that keeps the workers' processors busy is never joined by helpers; work that waits
-// on a disk holds its own thread, never the work behind it.
+// once work has waited a while, every worker of oneTBB is held by work, and fewer threads of its
+// line work (run, or wait for a processor) than the arena has places, a helper thread takes the
+// waiting work, one after the other, until none has come for a while. Work that keeps the workers busy is never joined by helpers, however
+// loaded the machine; work that waits on a disk holds its own thread, never the work behind it.
 struct ProgramArenas {
     std::mutex mutex;
     std::condition_variable workCame; // the watcher waits on it only while no work waits
@@ -177,22 +195,35 @@ struct ProgramArenas {
             lock.unlock();
             std::this_thread::sleep_for(kLookEvery);
             lock.lock();
-            const auto now = std::chrono::steady_clock::now();
-            for (Line* line : {&userInitiated, &utility})
-                look(*line, now);
+            look(std::chrono::steady_clock::now());
         }
     }
 
-    void look(Line& line, std::chrono::steady_clock::time_point now) {
-        std::size_t working = 0;
-        for (auto& [thread, watched] : line.present) {
-            watched.look(now);
-            working += watched.working ? 1 : 0;
+    void look(std::chrono::steady_clock::time_point now) {
+        // oneTBB's workers, of both lines: those it has free it brings to waiting work itself, late
+        // on a loaded machine, so a helper stands in only once every one is held by work.
+        std::size_t workers = 0;
+        for (Line* line : {&userInitiated, &utility}) {
+            for (auto& [thread, watched] : line->present) {
+                watched.look(now);
+                workers += watched.helper ? 0 : 1;
+            }
         }
-        if (line.waiting.empty() || now - line.waiting.front().since < kLongestWait) return;
-        if (working >= static_cast<std::size_t>(ThreadPoolExecutor::workerCount()) ||
-            line.helpers >= kMostHelpers)
-            return;
+        for (Line* line : {&userInitiated, &utility})
+            if (needsHelper(*line, now, workers)) addHelper(*line);
+    }
+
+    bool needsHelper(const Line& line, std::chrono::steady_clock::time_point now, std::size_t workers) const {
+        const std::size_t places = static_cast<std::size_t>(ThreadPoolExecutor::workerCount());
+        if (line.waiting.empty() || line.helpers >= kMostHelpers) return false;
+        const auto waited = now - line.waiting.front().since;
+        if (waited < kLongestWait || (workers < places && waited < kWorkersComeWithin)) return false;
+        const auto working = std::count_if(line.present.begin(), line.present.end(),
+                                           [](const auto& thread) { return thread.second.working; });
+        return static_cast<std::size_t>(working) < places;
+    }
+
+    void addHelper(Line& line) {
         ++line.helpers;
         try {
             std::thread([this, &line] { help(line); }).detach();
@@ -206,6 +237,7 @@ struct ProgramArenas {
         std::unique_lock lock(mutex);
         const pid_t self = ::gettid();
         line.present[self] = WatchedThread::ofCallingThread();
+        line.present[self].helper = true;
         while (line.workForHelpers.wait_for(lock, kHelperStays, [&line] { return !line.waiting.empty(); })) {
             std::function<void()> work = std::move(line.waiting.front().work);
             line.waiting.pop_front();
@@ -234,6 +266,12 @@ ThreadPoolExecutor::ThreadPoolExecutor() : arenas_(std::make_unique<Arenas>()) {
 // warns when an arena asks for more.
 int ThreadPoolExecutor::workerCount() {
     return std::max(1, tbb::info::default_concurrency() - 1);
+}
+
+std::size_t ThreadPoolExecutor::helperCount() {
+    ProgramArenas& arenas = ProgramArenas::shared();
+    const std::lock_guard lock(arenas.mutex);
+    return arenas.userInitiated.helpers + arenas.utility.helpers;
 }
 
 ThreadPoolExecutor::~ThreadPoolExecutor() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -33,6 +34,8 @@ public:
 // once that waits while the workers do not use the processor, a helper thread runs it.
 // Destroying it waits for the work already handed to it: that work reports to objects (the main
 // queue above all) that must not go away under it. Cancel long work before.
+// Not StallTolerantExecutor: its places are the processors, for work that uses them; reads that
+// may wait on a disk come to it through an OperationQueue, which bounds them per disk.
 class ThreadPoolExecutor final : public BackgroundExecutor {
 public:
     ThreadPoolExecutor();
@@ -42,6 +45,8 @@ public:
     bool waitUntilIdle(double seconds);
     // The workers of each priority: one fewer than the machine has cores, at least one.
     static int workerCount();
+    // The helper threads there are now, of both priorities.
+    static std::size_t helperCount();
 
 private:
     struct Arenas;

@@ -1,7 +1,8 @@
 #include "platform/operation_queue.hpp"
 
+#include "platform/disk_queues.hpp"
+
 #include <algorithm>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -37,34 +38,35 @@ struct OperationQueue::Shared {
     const int width;
     const TaskPriority priority;
     mutable std::mutex lock;
-    std::deque<std::shared_ptr<Operation>> waiting;
+    DiskQueues<std::shared_ptr<Operation>> waiting;
     std::vector<std::shared_ptr<Operation>> running;
 
     Shared(BackgroundExecutor& executor, int width, TaskPriority priority)
-        : executor(executor), width(width), priority(priority) {}
+        : executor(executor), width(width), priority(priority),
+          waiting(static_cast<std::size_t>(width), static_cast<std::size_t>(width)) {}
 
-    // Hands waiting work to the executor while slots are free. Called without the lock held.
+    // Hands waiting work to the executor while its disks have places. Called without the lock held.
     static void pump(const std::shared_ptr<Shared>& shared) {
-        std::vector<std::shared_ptr<Operation>> starting;
+        std::vector<std::pair<DiskId, std::shared_ptr<Operation>>> starting;
         {
             std::lock_guard guard(shared->lock);
-            while (!shared->waiting.empty() && static_cast<int>(shared->running.size()) < shared->width) {
-                std::shared_ptr<Operation> next = std::move(shared->waiting.front());
-                shared->waiting.pop_front();
-                if (next->isCancelled()) {
-                    next->state_->finished.store(true, std::memory_order_release);
+            while (auto next = shared->waiting.start()) {
+                if (next->second->isCancelled()) {
+                    next->second->state_->finished.store(true, std::memory_order_release);
+                    shared->waiting.ended(next->first);
                     continue;
                 }
-                shared->running.push_back(next);
-                starting.push_back(std::move(next));
+                shared->running.push_back(next->second);
+                starting.push_back(std::move(*next));
             }
         }
-        for (auto& operation : starting) {
-            shared->executor.run(shared->priority, [shared, operation] {
+        for (auto& [disk, operation] : starting) {
+            shared->executor.runOnDisk(shared->priority, disk, [shared, on = disk, operation = operation] {
                 operation->run();
                 {
                     std::lock_guard guard(shared->lock);
                     std::erase(shared->running, operation);
+                    shared->waiting.ended(on);
                 }
                 pump(shared);
             });
@@ -85,20 +87,20 @@ int OperationQueue::maxConcurrentOperationCount() const {
     return shared_->width;
 }
 
-void OperationQueue::addOperation(std::shared_ptr<Operation> operation) {
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation, DiskId disk) {
     if (!operation) return;
     {
         std::lock_guard guard(shared_->lock);
-        shared_->waiting.push_back(std::move(operation));
+        shared_->waiting.push(disk, std::move(operation));
     }
     Shared::pump(shared_);
 }
 
 void OperationQueue::cancelAllOperations() {
-    std::deque<std::shared_ptr<Operation>> dropped;
+    std::vector<std::shared_ptr<Operation>> dropped;
     {
         std::lock_guard guard(shared_->lock);
-        dropped.swap(shared_->waiting);
+        dropped = shared_->waiting.takeWaiting();
         for (const auto& operation : shared_->running)
             operation->cancel();
     }
@@ -110,7 +112,7 @@ void OperationQueue::cancelAllOperations() {
 
 std::size_t OperationQueue::operationCount() const {
     std::lock_guard guard(shared_->lock);
-    return shared_->waiting.size() + shared_->running.size();
+    return shared_->waiting.waitingCount() + shared_->running.size();
 }
 
 } // namespace sorvin

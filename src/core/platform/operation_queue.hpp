@@ -47,7 +47,9 @@ private:
 };
 
 // Runs operations on the background executor in the order they were added, at most a fixed
-// number at once. Operations do not depend on each other. The queue may be destroyed while its
+// number of one disk at once (DiskQueues): work held by a disk that stopped answering keeps the
+// work of other disks waiting no more than it keeps their threads. Operations do not depend on
+// each other. The queue may be destroyed while its
 // work runs: it then cancels everything, and running work finishes on its own.
 class OperationQueue {
 public:
@@ -60,8 +62,8 @@ public:
     const std::string& name() const { return name_; }
     int maxConcurrentOperationCount() const;
 
-    // Any thread.
-    void addOperation(std::shared_ptr<Operation> operation);
+    // Any thread. `disk`: the disk the operation reads, if any.
+    void addOperation(std::shared_ptr<Operation> operation, DiskId disk = kAnyDisk);
     // Cancels the waiting and the running operations; the waiting ones are dropped at once.
     void cancelAllOperations();
     // Operations added and not yet finished, cancelled ones still waiting included.

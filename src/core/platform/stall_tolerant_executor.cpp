@@ -1,75 +1,41 @@
 #include "platform/stall_tolerant_executor.hpp"
 
+#include "platform/disk_queues.hpp"
 #include "platform/thread_priority.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <iterator>
 #include <list>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace sorvin {
 
 using Clock = std::chrono::steady_clock;
 
 struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
-    // One disk's work: what waits, each piece with the order it came in, and how much runs.
-    struct Disk {
-        std::deque<std::pair<std::uint64_t, std::function<void()>>> waiting;
-        std::size_t running = 0;
-    };
     using Threads = std::list<std::optional<Clock::time_point>>;
 
+    explicit Shared(Setup given)
+        : setup(std::move(given)), disks(setup.maxPerDisk, setup.maxThreads),
+          stallAfter(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setup.stallAfter))) {}
+
     Setup setup;
-    Clock::duration stallAfter{};
     std::mutex mutex;
     std::condition_variable workWaits;
     std::condition_variable supervisorWakes;
-    // The disks with work waiting or running.
-    std::map<DiskId, Disk> disks;
-    std::uint64_t arrivals = 0;
+    DiskQueues<std::function<void()>> disks;
+    Clock::duration stallAfter;
     // For each thread, when it started the work it is busy with; none while it waits for work.
     Threads threads;
     std::size_t idle = 0;
     bool closed = false;
-
-    std::size_t boundOf(DiskId disk) const { return disk == kAnyDisk ? setup.maxThreads : setup.maxPerDisk; }
-    // How much of a disk's work may start now, below its bound.
-    std::size_t startableOf(const std::pair<const DiskId, Disk>& disk) const {
-        const std::size_t bound = boundOf(disk.first);
-        return std::min(disk.second.waiting.size(), bound - std::min(bound, disk.second.running));
-    }
-    std::size_t startable() const {
-        std::size_t count = 0;
-        for (const auto& disk : disks) count += startableOf(disk);
-        return count;
-    }
-    // The disk whose work goes next: of those below their bound, the one with the least work
-    // running (a disk that answers before one that holds threads), then the one waiting longest.
-    std::map<DiskId, Disk>::iterator nextDisk() {
-        auto next = disks.end();
-        for (auto disk = disks.begin(); disk != disks.end(); ++disk) {
-            if (startableOf(*disk) == 0) continue;
-            if (next == disks.end() || disk->second.running < next->second.running ||
-                (disk->second.running == next->second.running &&
-                 disk->second.waiting.front().first < next->second.waiting.front().first))
-                next = disk;
-        }
-        return next;
-    }
-    // Work waits for a disk that no thread serves.
-    bool unservedDiskWaits() const {
-        return std::any_of(disks.begin(), disks.end(),
-                           [](const auto& disk) { return disk.second.running == 0 && !disk.second.waiting.empty(); });
-    }
 
     // Threads that will take work soon: waiting for it, or busy for less than the stall time.
     std::size_t freeSoon(Clock::time_point now) const {
@@ -77,6 +43,7 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
             return !since || now - *since < stallAfter;
         }));
     }
+    std::size_t startable() const { return disks.startable(); }
     std::size_t wanted() const { return std::min(setup.workers, startable()); }
 
     // False at the bound (past it only for a disk no thread serves, one thread for each disk at
@@ -84,7 +51,7 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
     // back, or for the supervisor's next look. The lock is held by the caller.
     bool startThread() {
         if (threads.size() >= setup.maxThreads &&
-            (!unservedDiskWaits() || threads.size() >= setup.maxThreads + disks.size()))
+            (!disks.unservedDiskWaits() || threads.size() >= setup.maxThreads + disks.diskCount()))
             return false;
         threads.emplace_back();
         ++idle;
@@ -110,11 +77,7 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
         for (;;) {
             workWaits.wait(lock, [&] { return closed || startable() > 0; });
             if (closed) break;
-            const auto next = nextDisk();
-            const DiskId disk = next->first;
-            std::function<void()> task = std::move(next->second.waiting.front().second);
-            next->second.waiting.pop_front();
-            ++next->second.running;
+            auto [disk, task] = *disks.start();
             --idle;
             *me = Clock::now();
             lock.unlock();
@@ -122,9 +85,7 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
             task = nullptr; // what the work holds goes before the thread takes more
             lock.lock();
             me->reset();
-            if (const auto done = disks.find(disk); done != disks.end() && --done->second.running == 0 &&
-                                                     done->second.waiting.empty())
-                disks.erase(done);
+            disks.ended(disk);
             // A thread started while others stalled leaves once enough wait without it.
             if (startable() == 0 && idle >= setup.workers) {
                 threads.erase(me);
@@ -164,25 +125,20 @@ bool StallTolerantExecutor::startSystemThread(std::function<void()> body) {
 
 StallTolerantExecutor::StallTolerantExecutor() : StallTolerantExecutor(Setup{}) {}
 
-StallTolerantExecutor::StallTolerantExecutor(Setup setup) : shared_(std::make_shared<Shared>()) {
+StallTolerantExecutor::StallTolerantExecutor(Setup setup) {
     setup.workers = std::max<std::size_t>(1, setup.workers);
     setup.maxThreads = std::max(setup.workers, setup.maxThreads);
-    setup.maxPerDisk = std::max<std::size_t>(1, setup.maxPerDisk);
     if (!setup.startThread) setup.startThread = startSystemThread;
-    shared_->stallAfter =
-        std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(setup.stallAfter));
-    shared_->setup = std::move(setup);
+    shared_ = std::make_shared<Shared>(std::move(setup));
     std::thread([shared = shared_] { shared->supervise(); }).detach();
 }
 
 StallTolerantExecutor::~StallTolerantExecutor() {
-    std::deque<std::pair<std::uint64_t, std::function<void()>>> dropped;
+    std::vector<std::function<void()>> dropped;
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->closed = true;
-        for (auto& [disk, work] : shared_->disks)
-            std::move(work.waiting.begin(), work.waiting.end(), std::back_inserter(dropped));
-        shared_->disks.clear();
+        dropped = shared_->disks.takeWaiting();
     }
     shared_->workWaits.notify_all();
     shared_->supervisorWakes.notify_all();
@@ -196,7 +152,7 @@ void StallTolerantExecutor::runOnDisk(TaskPriority, DiskId disk, std::function<v
     {
         const std::lock_guard lock(shared_->mutex);
         if (shared_->closed) return;
-        shared_->disks[disk].waiting.emplace_back(shared_->arrivals++, std::move(task));
+        shared_->disks.push(disk, std::move(task));
         shared_->queued();
     }
     shared_->workWaits.notify_one();

@@ -21,6 +21,8 @@ namespace sorvin {
 // gets one: a share that stopped answering to many questions takes a few threads, never every
 // thread the system allows, nor the turn of a disk that answers, however many shares stopped. A
 // thread the system refuses is no fault: the work waits, and is tried again later.
+// Not the thread pool: its questions use no processor and nobody waits for them, so it starts
+// threads freely; the bound per disk (DiskQueues) is the one OperationQueue keeps on the pool.
 class StallTolerantExecutor final : public BackgroundExecutor {
 public:
     // Starts a thread that runs `body`; false when the system refuses one. A test stands in for

@@ -13,6 +13,7 @@ namespace sorvin {
 // few writes that must end, even when a disk holds one of them for long, and must not wait behind
 // one another nor behind other work. Work a thread could not be started for runs on the next
 // thread that ends its own.
+// Not StallTolerantExecutor: its work must end, and the end of the program waits for it.
 class ThreadPerTaskExecutor final : public BackgroundExecutor {
 public:
     ThreadPerTaskExecutor() = default;

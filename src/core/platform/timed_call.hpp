@@ -67,6 +67,7 @@ struct TimedCallKeys {
 // alive what it uses, and what it finds late is dropped. One call at a time under a key: a call
 // made while another under its key is out starts when that one ends, waiting for it as for its own
 // work, so that a mount that stopped answering holds one thread, not one per question.
+// Not an executor: its caller waits for the value, for as long as the disk keeps answering.
 template <class Value>
 class TimedCall {
 public:
