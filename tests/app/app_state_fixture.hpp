@@ -31,7 +31,8 @@ public:
 
 class ScriptedFolderPanel final : public FolderPanel {
 public:
-    std::optional<std::filesystem::path> chooseFolder(const std::filesystem::path& start) override {
+    std::optional<std::filesystem::path> chooseFolder(const std::filesystem::path& start,
+                                                      const std::string&) override {
         startFolders.push_back(start);
         if (whileShown) whileShown();
         return answer;

@@ -30,7 +30,7 @@ namespace {
 // The folder chooser answers with the folder the test set, as a user picking it would.
 class AnsweringFolderPanel final : public FolderPanel {
 public:
-    std::optional<fs::path> chooseFolder(const fs::path&) override { return answer; }
+    std::optional<fs::path> chooseFolder(const fs::path&, const std::string&) override { return answer; }
     std::optional<fs::path> answer;
 };
 

@@ -56,7 +56,7 @@ constexpr const char* kHeartAndExportHeldForGood = "heart-and-export-held-for-go
 
 class AnsweringFolderPanel final : public FolderPanel {
 public:
-    std::optional<fs::path> chooseFolder(const fs::path&) override { return answer; }
+    std::optional<fs::path> chooseFolder(const fs::path&, const std::string&) override { return answer; }
     std::optional<fs::path> answer;
 };
 

@@ -21,8 +21,6 @@ public:
     std::map<fs::path, std::string> files;
     mutable bool read = false;
 
-    bool fileExists(const fs::path& path) const override { return files.contains(path); }
-    bool isRegularFile(const fs::path& path) const override { return files.contains(path); }
     bool entryExists(const fs::path& path) const override { return files.contains(path); }
     std::optional<fs::file_time_type> modificationTime(const fs::path&) const override { return {}; }
     // Every file in memory is the same version of it, which never changes but by this store.

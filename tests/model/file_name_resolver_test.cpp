@@ -1,4 +1,5 @@
 #include "model/file_name_resolver.hpp"
+#include "support/slow_share.hpp"
 #include "support/test_support.hpp"
 
 #include <fstream>
@@ -83,6 +84,18 @@ TEST(FileNameResolver, NamesOutsideTheFolderAndMissingFolders) {
     }
     EXPECT_THROW(FileNameResolver::reserveAvailableURL("x.jpg", folder / "missing"),
                  std::filesystem::filesystem_error);
+}
+
+// A folder on a share that died does not say whether a name is taken: no name is given, and the
+// search stops at the first name asked instead of asking for every numbered one.
+TEST(FileNameResolver, AFolderThatDoesNotAnswerGivesNoName) {
+    test::TemporaryFolder root;
+    test::SlowShare share(root / "server", root / "share");
+    if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+    share.die();
+    share.clearCallLog();
+    EXPECT_EQ(FileNameResolver::availableURL("x.jpg", share.path()), std::nullopt);
+    EXPECT_LT(share.calls().size(), 5u);
 }
 
 } // namespace

@@ -143,5 +143,35 @@ TEST_F(SelectionStoreShareTest, TheRecordIsAbsentOnlyForTheCallsThatPlaceTheNewO
     ::close(folder);
 }
 
+// The share dies with the folder open (every call answers ENOTCONN): whether a name is taken is
+// then not known, which is no answer. Each save goes to the fallback at once, asking the share
+// little, and leaves the folder's record as it was; the next opening, once the share answers again,
+// reads what was saved meanwhile, and a save to the folder then takes the fallback's place.
+TEST_F(SelectionStoreShareTest, SavesAfterTheShareDiedGoToTheFallbackAndAreReadOnceItIsBack) {
+    auto s = store();
+    s.load();
+    saveHearts(s, {"a.jpg"});
+    share.die();
+    share.clearCallLog();
+    EXPECT_THROW((void)FileManager::standard().entryExists(photos() / "sorvin.json"), std::system_error);
+    SelectionSaveValues values;
+    values.hearts.insert("a.jpg");
+    values.hearts.insert("b.jpg");
+    EXPECT_TRUE(s.save(values, {})) << "written to the fallback";
+    values.hearts.insert("c.jpg");
+    EXPECT_TRUE(s.save(values, {}));
+    EXPECT_LT(share.calls().size(), 100u) << "the dead share was asked again and again";
+    EXPECT_TRUE(fs::exists(s.fallbackURL()));
+
+    share.revive();
+    auto reopened = store();
+    const SelectionLoadResult loaded = reopened.load();
+    EXPECT_EQ(loaded.hearts, (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(loaded.usesFallback);
+    saveHearts(reopened, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+    EXPECT_FALSE(fs::exists(s.fallbackURL())) << "the folder's record holds what the fallback held";
+    EXPECT_EQ(store().load().hearts, (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+}
+
 } // namespace
 } // namespace sorvin

@@ -3,6 +3,7 @@
 #include "platform/folder_probe.hpp"
 #include "support/manual_main_queue.hpp"
 #include "support/named_disks.hpp"
+#include "support/slow_share.hpp"
 #include "support/test_support.hpp"
 
 #include <fstream>
@@ -15,6 +16,8 @@
 
 namespace sorvin::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 // A worker that does not come back says nothing until the wait is over, then "no answer"; its
 // answer still comes when it does. A second question for the same path waits for the same worker,
@@ -219,6 +222,44 @@ TEST(FolderProbe, AQuestionNobodyWaitsForAsksTheDiskNothing) {
     executor.runAll();
     queue.runPending();
     EXPECT_EQ(again, true);
+}
+
+// Whether a path holds a folder is yes, no, or "the disk did not answer": a share that died answers
+// every call with ENOTCONN, which says nothing of what is there, unlike a name nothing has, a step
+// that is a file, or a file.
+TEST(FolderProbe, AFindingTellsAFolderThatIsNotThereFromOneThatCannotBeReached) {
+    TemporaryFolder root;
+    fs::create_directories(root.path() / "server" / "photos");
+    std::ofstream(root.path() / "file") << "x";
+    SlowShare share(root.path() / "server", root.path() / "share");
+    if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+    ManualMainQueue queue;
+    ManualExecutor executor;
+    FolderProbe probe(queue, executor);
+    std::map<std::string, std::optional<FolderProbeFinding>> found;
+    const auto ask = [&](const std::string& name, const fs::path& path) {
+        auto question = probe.findFolder(path, 5, [&found, name](auto finding) { found[name] = finding; });
+        for (int turn = 0; turn < 20 && !found[name]; ++turn) {
+            executor.runAll();
+            queue.runPending();
+        }
+        ASSERT_TRUE(found[name]) << name;
+    };
+    ask("folder", share.path() / "photos");
+    ask("gone", root.path() / "gone");
+    ask("under a file", root.path() / "file" / "photos");
+    ask("file", root.path() / "file");
+    share.die();
+    ask("dead", share.path() / "photos");
+
+    EXPECT_TRUE(found["folder"]->isFolder);
+    for (const char* name : {"gone", "under a file", "file"}) {
+        EXPECT_TRUE(found[name]->holdsNoFolder()) << name;
+        EXPECT_FALSE(found[name]->unreachable()) << name;
+    }
+    EXPECT_TRUE(found["dead"]->unreachable());
+    EXPECT_FALSE(found["dead"]->holdsNoFolder());
+    EXPECT_EQ(found["dead"]->error, std::errc::not_connected);
 }
 
 } // namespace

@@ -13,12 +13,6 @@ namespace sorvin::test {
 // thread that asks: a test counts the questions there, slows them down or holds them.
 class AskedFiles : public FileManager {
 public:
-    bool fileExists(const std::filesystem::path& path) const override {
-        return asking(path), FileManager::fileExists(path);
-    }
-    bool isRegularFile(const std::filesystem::path& path) const override {
-        return asking(path), FileManager::isRegularFile(path);
-    }
     bool entryExists(const std::filesystem::path& path) const override {
         return asking(path), FileManager::entryExists(path);
     }

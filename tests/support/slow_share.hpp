@@ -25,7 +25,8 @@ namespace sorvin::test {
 // A folder shown again at a mount point through a FUSE pass-through of our own
 // (tests/support/slow_share_fs.cpp), as a share shows it: every call can be made to answer late (a
 // cloud drive, a NAS over a slow link) or to wait until let go (a server gone away), and link() can
-// be refused. Renames with flags (exchange, no replacing) answer EINVAL, as on many shares. The
+// be refused, or it can die (every call answers ENOTCONN, as a share whose process ended; the
+// mount point then holds its bare folder once unmounted lazily). Renames with flags (exchange, no replacing) answer EINVAL, as on many shares. The
 // kernel caches nothing, so every call of the program reaches the share. Check skipReason() first:
 // FUSE may be missing where the tests run. Unmounted at the end, after letting every call go.
 class SlowShare {
@@ -132,6 +133,27 @@ public:
         writeControlLocked();
     }
 
+    // Every call from now on answers ENOTCONN ("Transport endpoint is not connected") at once, as
+    // a share whose process ended does; the calls held by stop() answer so too.
+    void die() {
+        const std::lock_guard lock(mutex_);
+        dead_ = true;
+        writeControlLocked();
+    }
+    // The share answers again, as one mounted anew.
+    void revive() {
+        const std::lock_guard lock(mutex_);
+        dead_ = false;
+        writeControlLocked();
+    }
+    // The mount goes as `umount -l` takes it (the share's program ends once nothing uses it): the
+    // mount point is a bare folder again. False when it could not be unmounted.
+    bool unmountLazily() {
+        if (daemon_ <= 0) return false;
+        return std::system(("fusermount -u -z '" + at_.string() + "' 2>/dev/null").c_str()) == 0 &&
+               !isMountPoint(at_);
+    }
+
     // A call the share answered: what it was, on which path from the share's root ("/sorvin.json"),
     // and the thread that made it (its id as gettid gives it; 0 for the kernel's own).
     struct Call {
@@ -178,7 +200,7 @@ private:
         {
             std::ofstream out(next, std::ios::trunc);
             out << "delay_ms=" << delay_.count() << "\nstopped=" << (stopped_ ? 1 : 0)
-                << "\nlink_error=" << linkError_ << "\nlog=" << logFile().string() << "\n";
+                << "\nlink_error=" << linkError_ << "\ndead=" << (dead_ ? 1 : 0) << "\nlog=" << logFile().string() << "\n";
         }
         std::filesystem::rename(next, controlFile());
     }
@@ -192,6 +214,7 @@ private:
     std::chrono::milliseconds delay_{0};
     bool stopped_ = false;
     int linkError_ = 0;
+    bool dead_ = false;
     std::atomic<bool> resumedByWatchdog_ = false;
     std::thread watchdog_;
 };

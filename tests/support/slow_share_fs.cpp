@@ -8,6 +8,8 @@
 //     delay_ms=N     every call answers N ms late (0 when absent)
 //     stopped=1      every call waits until this line says 0 again (or goes)
 //     link_error=N   link() answers errno N without linking (0: links are made)
+//     dead=1         every call answers ENOTCONN, as a share whose process ended does (calls held
+//                    by stopped=1 answer so too once this line comes)
 //     log=PATH       every call appends "<op> <path> <thread>" to PATH, the thread being the
 //                    caller's (its id as gettid gives it)
 // The kernel caches nothing (attributes, entries and pages), so that every call of a program
@@ -44,6 +46,7 @@ struct Settings {
     long delayMs = 0;
     bool stopped = false;
     int linkError = 0;
+    bool dead = false;
     std::string log;
 };
 
@@ -57,19 +60,21 @@ Settings readSettings() {
         if (key == "delay_ms") settings.delayMs = std::strtol(value.c_str(), nullptr, 10);
         else if (key == "stopped") settings.stopped = value == "1";
         else if (key == "link_error") settings.linkError = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
+        else if (key == "dead") settings.dead = value == "1";
         else if (key == "log") settings.log = value;
     }
     return settings;
 }
 
-// Holds the call as the share would, and gives what the call is to follow.
-Settings gate(const char* op, const char* path) {
+// Holds the call as the share would, and gives what the call is to follow: `refused` is the error
+// it answers instead of making the call (0 when it is made).
+Settings gate(const char* op, const char* path, int& refused) {
     Settings settings = readSettings();
-    while (settings.stopped) {
+    while (settings.stopped && !settings.dead) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         settings = readSettings();
     }
-    if (settings.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(settings.delayMs));
+    if (settings.delayMs > 0 && !settings.dead) std::this_thread::sleep_for(std::chrono::milliseconds(settings.delayMs));
     if (!settings.log.empty()) {
         const std::lock_guard lock(logMutex);
         if (FILE* log = std::fopen(settings.log.c_str(), "a")) {
@@ -77,8 +82,17 @@ Settings gate(const char* op, const char* path) {
             std::fclose(log);
         }
     }
+    refused = settings.dead ? ENOTCONN : 0;
     return settings;
 }
+
+// The call goes on unless the share refuses it.
+#define GATE(op, path)                                                                                             \
+    do {                                                                                                           \
+        int refused = 0;                                                                                           \
+        gate(op, path, refused);                                                                                   \
+        if (refused) return -refused;                                                                              \
+    } while (false)
 
 std::string real(const char* path) {
     return source + path;
@@ -89,22 +103,22 @@ int answer(int result) {
 }
 
 int doGetattr(const char* path, struct stat* info) {
-    gate("getattr", path);
+    GATE("getattr", path);
     return answer(::lstat(real(path).c_str(), info));
 }
 
 int doFgetattr(const char* path, struct stat* info, fuse_file_info* file) {
-    gate("fgetattr", path);
+    GATE("fgetattr", path);
     return answer(::fstat(static_cast<int>(file->fh), info));
 }
 
 int doAccess(const char* path, int mode) {
-    gate("access", path);
+    GATE("access", path);
     return answer(::access(real(path).c_str(), mode));
 }
 
 int doReadlink(const char* path, char* buffer, size_t size) {
-    gate("readlink", path);
+    GATE("readlink", path);
     const ssize_t length = ::readlink(real(path).c_str(), buffer, size - 1);
     if (length < 0) return -errno;
     buffer[length] = '\0';
@@ -112,7 +126,7 @@ int doReadlink(const char* path, char* buffer, size_t size) {
 }
 
 int doOpendir(const char* path, fuse_file_info* file) {
-    gate("opendir", path);
+    GATE("opendir", path);
     DIR* directory = ::opendir(real(path).c_str());
     if (!directory) return -errno;
     file->fh = reinterpret_cast<uintptr_t>(directory);
@@ -120,7 +134,7 @@ int doOpendir(const char* path, fuse_file_info* file) {
 }
 
 int doReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info* file) {
-    gate("readdir", path);
+    GATE("readdir", path);
     DIR* directory = reinterpret_cast<DIR*>(file->fh);
     ::rewinddir(directory);
     while (const dirent* entry = ::readdir(directory)) {
@@ -133,79 +147,82 @@ int doReaddir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_
 }
 
 int doReleasedir(const char* path, fuse_file_info* file) {
-    gate("releasedir", path);
-    ::closedir(reinterpret_cast<DIR*>(file->fh));
-    return 0;
+    int refused = 0;
+    gate("releasedir", path, refused);
+    ::closedir(reinterpret_cast<DIR*>(file->fh)); // what the share held goes all the same
+    return -refused;
 }
 
 int doFsyncdir(const char* path, int, fuse_file_info* file) {
-    gate("fsyncdir", path);
+    GATE("fsyncdir", path);
     return answer(::fsync(::dirfd(reinterpret_cast<DIR*>(file->fh))));
 }
 
 int doMknod(const char* path, mode_t mode, dev_t device) {
-    gate("mknod", path);
+    GATE("mknod", path);
     return answer(::mknod(real(path).c_str(), mode, device));
 }
 
 int doMkdir(const char* path, mode_t mode) {
-    gate("mkdir", path);
+    GATE("mkdir", path);
     return answer(::mkdir(real(path).c_str(), mode));
 }
 
 int doUnlink(const char* path) {
-    gate("unlink", path);
+    GATE("unlink", path);
     return answer(::unlink(real(path).c_str()));
 }
 
 int doRmdir(const char* path) {
-    gate("rmdir", path);
+    GATE("rmdir", path);
     return answer(::rmdir(real(path).c_str()));
 }
 
 int doSymlink(const char* target, const char* path) {
-    gate("symlink", path);
+    GATE("symlink", path);
     return answer(::symlink(target, real(path).c_str()));
 }
 
 int doRename(const char* from, const char* to) {
-    gate("rename", from);
+    GATE("rename", from);
     return answer(::rename(real(from).c_str(), real(to).c_str()));
 }
 
 int doLink(const char* from, const char* to) {
-    const Settings settings = gate("link", from);
+    int refused = 0;
+    const Settings settings = gate("link", from, refused);
+    if (refused) return -refused;
     if (settings.linkError != 0) return -settings.linkError;
     return answer(::link(real(from).c_str(), real(to).c_str()));
 }
 
 int doChmod(const char* path, mode_t mode) {
-    gate("chmod", path);
+    GATE("chmod", path);
     return answer(::chmod(real(path).c_str(), mode));
 }
 
 int doChown(const char* path, uid_t user, gid_t group) {
-    gate("chown", path);
+    GATE("chown", path);
     return answer(::lchown(real(path).c_str(), user, group));
 }
 
 int doTruncate(const char* path, off_t size) {
-    gate("truncate", path);
+    GATE("truncate", path);
     return answer(::truncate(real(path).c_str(), size));
 }
 
 int doFtruncate(const char* path, off_t size, fuse_file_info* file) {
-    gate("ftruncate", path);
+    GATE("ftruncate", path);
     return answer(::ftruncate(static_cast<int>(file->fh), size));
 }
 
 int doUtimens(const char* path, const struct timespec times[2]) {
-    gate("utimens", path);
+    GATE("utimens", path);
     return answer(::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
 int doCreate(const char* path, mode_t mode, fuse_file_info* file) {
-    gate("create", path);
+    GATE("create", path);
     const int fd = ::open(real(path).c_str(), file->flags, mode);
     if (fd < 0) return -errno;
     file->fh = static_cast<uint64_t>(fd);
@@ -213,7 +230,7 @@ int doCreate(const char* path, mode_t mode, fuse_file_info* file) {
 }
 
 int doOpen(const char* path, fuse_file_info* file) {
-    gate("open", path);
+    GATE("open", path);
     const int fd = ::open(real(path).c_str(), file->flags);
     if (fd < 0) return -errno;
     file->fh = static_cast<uint64_t>(fd);
@@ -221,35 +238,36 @@ int doOpen(const char* path, fuse_file_info* file) {
 }
 
 int doRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    gate("read", path);
+    GATE("read", path);
     const ssize_t n = ::pread(static_cast<int>(file->fh), buffer, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
 }
 
 int doWrite(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-    gate("write", path);
+    GATE("write", path);
     const ssize_t n = ::pwrite(static_cast<int>(file->fh), buffer, size, offset);
     return n < 0 ? -errno : static_cast<int>(n);
 }
 
 int doStatfs(const char* path, struct statvfs* info) {
-    gate("statfs", path);
+    GATE("statfs", path);
     return answer(::statvfs(real(path).c_str(), info));
 }
 
 int doFlush(const char* path, fuse_file_info*) {
-    gate("flush", path);
+    GATE("flush", path);
     return 0;
 }
 
 int doRelease(const char* path, fuse_file_info* file) {
-    gate("release", path);
-    ::close(static_cast<int>(file->fh));
-    return 0;
+    int refused = 0;
+    gate("release", path, refused);
+    ::close(static_cast<int>(file->fh)); // what the share held goes all the same
+    return -refused;
 }
 
 int doFsync(const char* path, int dataOnly, fuse_file_info* file) {
-    gate("fsync", path);
+    GATE("fsync", path);
     const int fd = static_cast<int>(file->fh);
     return answer(dataOnly ? ::fdatasync(fd) : ::fsync(fd));
 }

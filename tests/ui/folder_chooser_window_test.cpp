@@ -23,6 +23,7 @@
 #include "ui/settings/settings_view.hpp"
 #include "ui_test_fixture.hpp"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
@@ -485,6 +486,28 @@ TEST_F(FolderChooserWindowTest, ByKeysAloneAFolderIsOpened) {
         key(Qt::Key_Escape);
     });
     EXPECT_EQ(state().sourceFolder(), FolderScanner::standardized(photos())) << "nothing else opened";
+}
+
+// The last folder lies on a share that died: Ctrl+O opens the chooser at ホーム, and its status line
+// says why until another folder is shown.
+TEST_F(FolderChooserWindowTest, WhenTheLastFolderDoesNotAnswerTheChooserSaysWhyItStartsAtHome) {
+    SlowShare cloud{base / "server", base / "cloud"};
+    if (!cloud.skipReason().empty()) GTEST_SKIP() << cloud.skipReason();
+    fs::copy_file(sample("jpeg/nikon_d70s_gps_lens.jpg"), base / "server" / "a.jpg");
+    panel.setParent(&window());
+    window().show();
+    state().open(cloud.path());
+    settle();
+    ASSERT_EQ(state().screen(), AppScreen::select);
+    cloud.die();
+    const QString note = QStringLiteral("フォルダが応答しません（%1）").arg(qPath(cloud.path()));
+    inFolderChooser([&](FolderChooserDialog& dialog) {
+        EXPECT_EQ(dialog.model().folder(), fs::path(QDir::homePath().toStdString()));
+        EXPECT_EQ(dialog.statusLabel()->text(), note);
+        key(Qt::Key_Up, Qt::AltModifier);
+        EXPECT_TRUE(processUntil([&] { return dialog.model().listingState() == FolderChooserModel::PathState::folder; }));
+        EXPECT_NE(dialog.statusLabel()->text(), note) << "said of another folder";
+    });
 }
 
 // A folder on a share that answers every call slowly (a cloud drive): its path typed, Return and

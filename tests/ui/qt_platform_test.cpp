@@ -222,7 +222,7 @@ TEST(QtFolderPanel, ListsFoldersOnlyAndGivesTheOneChosen) {
             }
             if (dialog->isVisible()) dialog->cancelButton()->click();
         });
-        const auto chosen = panel.chooseFolder(folder.path());
+        const auto chosen = panel.chooseFolder(folder.path(), {});
         EXPECT_EQ(listed, (QStringList{QStringLiteral("2024"), QStringLiteral("trip")}));
         EXPECT_EQ(types, (QStringList{QStringLiteral("フォルダ"), QStringLiteral("フォルダ")}));
         return chosen;

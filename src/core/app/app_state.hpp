@@ -477,9 +477,11 @@ private:
     // `wait` seconds have passed without one. A later request replaces an unanswered one, which
     // then ends what it began through `abandoned`.
     void checkFolder(const std::filesystem::path& folder, double wait,
-                     std::function<void(std::optional<bool> isFolder)> answered,
+                     std::function<void(std::optional<FolderProbeFinding> found)> answered,
                      std::function<void()> abandoned = {});
-    void presentFolderPanel(const std::filesystem::path& start);
+    // The panel starting in the folder; the note says why it starts there, when that is not the
+    // folder the user would expect.
+    void presentFolderPanel(const std::filesystem::path& start, const std::string& startNote = {});
     // Wraps a main-queue action so that it does nothing once the state is gone.
     std::function<void()> weakly(std::function<void()> action);
 

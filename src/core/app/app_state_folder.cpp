@@ -32,6 +32,13 @@ std::filesystem::path homeDirectory() {
     return "/";
 }
 
+// Why a folder that may well be there could not be reached: no answer in time, or the disk's error.
+std::string unreachableReason(const std::optional<FolderProbeFinding>& found) {
+    if (found && (found->error == std::errc::permission_denied || found->error == std::errc::operation_not_permitted))
+        return "フォルダを開く権限がありません";
+    return "フォルダが応答しません";
+}
+
 } // namespace
 
 // The last folder's disk may have stopped answering: it is asked in the background, and the panel
@@ -48,20 +55,23 @@ void AppState::chooseSourceFolder() {
     }
     checkFolder(
         *last, kFolderCheckWait,
-        [this, last = std::filesystem::path(*last)](std::optional<bool> isFolder) {
-            presentFolderPanel(isFolder.value_or(false) ? last : homeDirectory());
+        [this, last = std::filesystem::path(*last)](std::optional<FolderProbeFinding> found) {
+            if (found && found->isFolder) return presentFolderPanel(last);
+            // A folder that is gone is forgotten quietly; one that did not answer is named.
+            if (found && found->holdsNoFolder()) return presentFolderPanel(homeDirectory());
+            presentFolderPanel(homeDirectory(), unreachableReason(found) + "（" + last.string() + "）");
         },
         [this] { setFolderPanelPresented(false); });
 }
 
-void AppState::presentFolderPanel(const std::filesystem::path& start) {
-    std::optional<std::filesystem::path> chosen = folderPanel_->chooseFolder(start);
+void AppState::presentFolderPanel(const std::filesystem::path& start, const std::string& startNote) {
+    std::optional<std::filesystem::path> chosen = folderPanel_->chooseFolder(start, startNote);
     if (chosen) open(*chosen);
     setFolderPanelPresented(false);
 }
 
 void AppState::checkFolder(const std::filesystem::path& folder, double wait,
-                           std::function<void(std::optional<bool>)> answered,
+                           std::function<void(std::optional<FolderProbeFinding>)> answered,
                            std::function<void()> abandoned) {
     if (auto replaced = std::exchange(folderCheck_, std::nullopt); replaced && replaced->abandoned)
         replaced->abandoned();
@@ -70,9 +80,9 @@ void AppState::checkFolder(const std::filesystem::path& folder, double wait,
     // The first word ends the check: the answer, or none at the end of the wait. A disk that
     // answers after the wait brings nothing more.
     folderCheck_->question =
-        folderProbe_.isFolder(folder, wait, [this, answered = std::move(answered)](std::optional<bool> isFolder) {
+        folderProbe_.findFolder(folder, wait, [this, answered = std::move(answered)](std::optional<FolderProbeFinding> found) {
             if (auto ended = std::exchange(folderCheck_, std::nullopt)) ended->question.cancel();
-            answered(isFolder);
+            answered(found);
         });
 }
 
@@ -335,14 +345,16 @@ void AppState::showFolder(RecordOpening& opening, std::shared_ptr<SelectionStore
 }
 
 void AppState::openRecentFolder(const std::string& path) {
-    checkFolder(path, kRecentFolderCheckWait, [this, path](std::optional<bool> isFolder) {
-        if (!isFolder) {
-            showToasts({"フォルダが応答しません"}, 3.0);
-        } else if (*isFolder) {
+    // Only a folder that is not there loses its row: one on a share that died or stopped, or that
+    // cannot be entered, keeps it.
+    checkFolder(path, kRecentFolderCheckWait, [this, path](std::optional<FolderProbeFinding> found) {
+        if (found && found->isFolder) {
             open(path);
-        } else {
+        } else if (found && found->holdsNoFolder()) {
             showToasts({"フォルダが見つかりません"}, 2.0);
             removeRecentFolder(path);
+        } else {
+            showToasts({unreachableReason(found)}, 3.0);
         }
     });
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -15,11 +17,13 @@ bool isSingleComponent(const std::string& name) {
            name.find('\0') == std::string::npos;
 }
 
-bool isTaken(const std::filesystem::path& path) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    // Anything but a clear "nothing there" counts as taken, so we never pick a name we cannot see.
-    return status.type() != std::filesystem::file_type::not_found;
+// Whether anything has the name; none when the folder did not tell (a share that died): no name is
+// picked that we cannot see, and none is looked for further there.
+std::optional<bool> isTaken(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    return std::nullopt;
 }
 
 // A name split where its numbers go: "IMG_0001" and ".jpg", or the whole name without an extension.
@@ -71,7 +75,10 @@ FileNameResolver::availableURL(const std::string& fileName, const std::filesyste
     if (!isSingleComponent(fileName)) return std::nullopt;
     for (int variant = 0; variant <= kMaximumVariant; ++variant) {
         std::filesystem::path candidate = folder / variantName(fileName, variant);
-        if (!(alsoTaken && alsoTaken(candidate)) && !isTaken(candidate)) return candidate;
+        if (alsoTaken && alsoTaken(candidate)) continue;
+        const std::optional<bool> taken = isTaken(candidate);
+        if (!taken) return std::nullopt;
+        if (!*taken) return candidate;
     }
     return std::nullopt;
 }

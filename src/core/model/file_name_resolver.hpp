@@ -29,8 +29,9 @@ struct FileNameResolver {
     static std::string_view prefixWithin(std::string_view text, std::size_t bytes);
 
     // The first free name, without creating anything; a name for which alsoTaken, when given,
-    // is true counts as taken too. Another writer may take the name before the caller writes it;
-    // use reserveAvailableURL() when that matters.
+    // is true counts as taken too; none when every name is taken, or the folder did not tell.
+    // Another writer may take the name before the caller writes it; use reserveAvailableURL()
+    // when that matters.
     static std::optional<std::filesystem::path>
     availableURL(const std::string& fileName, const std::filesystem::path& folder,
                  const std::function<bool(const std::filesystem::path&)>& alsoTaken = {});

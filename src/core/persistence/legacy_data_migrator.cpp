@@ -25,10 +25,11 @@ std::error_code lastError() {
 void moveIntoPlace(const fs::path& from, const fs::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return;
     if (errno == EINVAL) { // the file system cannot refuse replacing; check ourselves
-        std::error_code ignored;
-        if (fs::exists(fs::symlink_status(to, ignored)))
+        std::error_code error;
+        const auto there = fs::symlink_status(to, error); // none: the system could not tell
+        if (there.type() == fs::file_type::none || fs::exists(there))
             throw fs::filesystem_error("move copied folder into place", from, to,
-                                       std::make_error_code(std::errc::file_exists));
+                                       fs::exists(there) ? std::make_error_code(std::errc::file_exists) : error);
         if (::rename(from.c_str(), to.c_str()) == 0) return;
     }
     throw fs::filesystem_error("move copied folder into place", from, to, lastError());
@@ -42,8 +43,10 @@ bool copyApplicationSupportIfNeeded(const std::optional<fs::path>& base) {
     const fs::path target = folder / supportFolderName;
     const fs::path source = folder / legacySupportFolderName;
 
+    // Nothing is copied while the data folder does not tell whether the copy is there.
     std::error_code error;
-    if (fs::exists(fs::symlink_status(target, error))) return false;
+    const auto there = fs::symlink_status(target, error);
+    if (there.type() == fs::file_type::none || fs::exists(there)) return false;
     if (!fs::is_directory(source, error)) return false;
 
     // A copy cut short by a crash left its temporary folder behind; it is never finished. Another
@@ -85,8 +88,10 @@ void migrateUserDefaultsIfNeeded(DefaultsStore& current, const DefaultsStore* le
 
 std::unique_ptr<DefaultsStore> openLegacyDefaults() {
     const fs::path file = DefaultsStore::domainFile(legacyDomain);
+    // A file the system cannot look at is opened all the same: it then says it could not be read,
+    // and nothing is taken from it nor marked as taken.
     std::error_code error;
-    if (!fs::exists(file, error)) return nullptr;
+    if (!fs::exists(file, error) && !error) return nullptr;
     return std::make_unique<DefaultsStore>(file, DefaultsStore::Access::ReadOnly);
 }
 

@@ -47,6 +47,9 @@ SelectionJSONValue::Json parseRecordText(const std::string& text) {
 
 // How often a save writes again when another writer's record stood where it wrote.
 constexpr int kWriteAttempts = 16;
+// How many numbered variants of a name are tried for a file beside the record: each name carries
+// the second it was made in, so only a folder that answers every name as taken gets that far.
+constexpr int kMostNameVariants = 1000;
 
 // Two writers that keep meeting each other's record would write in step for ever: from the second
 // meeting on, each waits a while of its own choosing, longer each time.
@@ -115,6 +118,7 @@ SelectionStore::SelectionStore(const fs::path& sourceFolder,
     const std::string fileName = folderHash(sourceFolder_.string()) + ".json";
     fallbackURL_ = support / fileName;
     if (legacySupport) legacyFallbackURL_ = *legacySupport / fileName;
+    folderNode_ = FileNode::of(sourceFolder_); // otherwise seen at the first save that finds it
 }
 
 std::vector<SelectionLoadCandidate> SelectionStore::loadCandidates() const {
@@ -485,9 +489,8 @@ bool SelectionStore::setAside(const fs::path& file, const FileVersion& read) {
         keptLocations_.insert(file);
         return true;
     }
-    const fs::path target =
-        uniqueURL(file.parent_path() / (std::string(kFileName) + ".broken-" + secondsNow()));
     try {
+        const fs::path target = uniqueURL(file.parent_path() / (std::string(kFileName) + ".broken-" + secondsNow()));
         fileManager_.moveItem(file, target);
         seen_[file] = std::nullopt;
     } catch (const std::exception&) {
@@ -497,13 +500,23 @@ bool SelectionStore::setAside(const fs::path& file, const FileVersion& read) {
 }
 
 fs::path SelectionStore::uniqueURL(const fs::path& url) const {
-    const auto taken = [&](const fs::path& path) { return fileManager_.entryExists(path); };
-    if (!taken(url)) return url;
-    for (long suffix = 1;; ++suffix) {
+    if (!fileManager_.entryExists(url)) return url;
+    for (int suffix = 1; suffix <= kMostNameVariants; ++suffix) {
         fs::path candidate = url;
         candidate += fmt::format("-{}", suffix);
-        if (!taken(candidate)) return candidate;
+        if (!fileManager_.entryExists(candidate)) return candidate;
     }
+    throw std::system_error(std::make_error_code(std::errc::file_exists), "no free name beside the record");
+}
+
+void SelectionStore::checkFolderStillOpened() {
+    const std::optional<FileVersion> folder = fileManager_.version(sourceFolder_);
+    if (!folderNode_) {
+        if (folder) folderNode_ = folder->node;
+        return;
+    }
+    if (!folder || folder->node != *folderNode_)
+        throw std::system_error(std::make_error_code(std::errc::no_such_device), "not the folder opened");
 }
 
 std::optional<SelectionRecordHolder> SelectionStore::lock() {
@@ -578,6 +591,7 @@ bool SelectionStore::write(SelectionRecord mine) {
     if (protectedRecordURL_ == primaryURL_) throw SelectionStoreError();
     if (!keptLocations_.contains(primaryURL_)) {
         try {
+            checkFolderStillOpened();
             writeCombined(primaryURL_, mine);
             folderRefusesWrites_ = false;
             dropKeptBeside();

@@ -8,6 +8,7 @@
 #include "persistence/selection_stamps.hpp"
 #include "persistence/selection_store_lock.hpp"
 #include "platform/file_manager.hpp"
+#include "platform/file_node.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -232,7 +233,12 @@ private:
     void removeFallbackTakenIn();
     // Moves the damaged file aside while it is still the version read; false when it is not.
     bool setAside(const std::filesystem::path& file, const FileVersion& read);
+    // The first of the name and its numbered variants that nothing has. Throws std::system_error
+    // when the folder does not tell, or after a bounded number of names taken.
     std::filesystem::path uniqueURL(const std::filesystem::path& url) const;
+    // Throws std::system_error unless the folder at the path is still the one opened: a share that
+    // went (unmounted while dead) leaves its bare mount point there, which takes no record.
+    void checkFolderStillOpened();
     std::string secondsNow() const;
 
     std::filesystem::path sourceFolder_;
@@ -275,6 +281,8 @@ private:
     std::optional<SelectionDiversion> diversion_;
     std::optional<SelectionCombination> combination_;
     std::string folderIdentity_;
+    // The folder's device and inode when it was first seen; none until then.
+    std::optional<FileNode> folderNode_;
     std::shared_ptr<FileLock> lock_;
     bool lockless_ = false;
 };

@@ -4,25 +4,18 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <sys/stat.h>
 #include <system_error>
 
 namespace sorvin {
 
 namespace fs = std::filesystem;
 
-bool FileManager::fileExists(const fs::path& path) const {
-    std::error_code ignored;
-    return fs::exists(path, ignored);
-}
-
-bool FileManager::isRegularFile(const fs::path& path) const {
-    std::error_code ignored;
-    return fs::is_regular_file(path, ignored);
-}
-
 bool FileManager::entryExists(const fs::path& path) const {
-    std::error_code ignored;
-    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0) return true;
+    if (errno == ENOENT || errno == ENOTDIR) return false;
+    throw std::system_error(errno, std::generic_category(), "look at " + path.string());
 }
 
 std::optional<fs::file_time_type> FileManager::modificationTime(const fs::path& path) const {

@@ -18,11 +18,9 @@ class FileManager {
 public:
     virtual ~FileManager() = default;
 
-    // True when something exists at the path (a dangling link does not count).
-    virtual bool fileExists(const std::filesystem::path& path) const;
-    // True when a regular file, or a link to one, is there (no FIFO, device or folder).
-    virtual bool isRegularFile(const std::filesystem::path& path) const;
-    // True when any entry, a dangling link included, has the name.
+    // True when any entry, a dangling link included, has the name; false when nothing has it (nor
+    // is there a folder to hold it). Throws std::system_error when the system cannot tell (a
+    // share that died, a disk's error): that is neither.
     virtual bool entryExists(const std::filesystem::path& path) const;
     virtual std::optional<std::filesystem::file_time_type>
     modificationTime(const std::filesystem::path& path) const;

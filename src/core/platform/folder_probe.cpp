@@ -207,8 +207,9 @@ void FolderProbe::Walk::answer(Answer answer) const {
     tell([key = key, answer = std::move(answer)](State& state) { state.answered(key, answer); });
 }
 
-// A path that cannot be looked at (a link to nothing, a folder that cannot be entered) counts as
-// missing: nothing can be listed there nor written over. A listing says why.
+// A path that cannot be looked at (a link to nothing, a folder that cannot be entered, a share that
+// died) counts as missing: nothing can be listed there nor written over. A listing and a finding
+// say why.
 void FolderProbe::Walk::fail(std::error_code error) const {
     Answer failed;
     failed.listing.error = error;
@@ -250,6 +251,14 @@ FolderProbe::Question FolderProbe::isFolder(const fs::path& path, double wait,
                                             std::function<void(std::optional<bool>)> answered) {
     return ask(Kind::pathKind, path, wait, [answered = std::move(answered)](const Answer* answer) {
         answered(answer ? std::optional<bool>(answer->kind == FolderProbePathKind::folder) : std::nullopt);
+    });
+}
+
+FolderProbe::Question FolderProbe::findFolder(const fs::path& path, double wait,
+                                              std::function<void(std::optional<FolderProbeFinding>)> answered) {
+    return ask(Kind::pathKind, path, wait, [answered = std::move(answered)](const Answer* answer) {
+        if (!answer) return answered(std::nullopt);
+        answered(FolderProbeFinding{answer->kind == FolderProbePathKind::folder, answer->listing.error});
     });
 }
 

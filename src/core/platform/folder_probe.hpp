@@ -9,9 +9,25 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <system_error>
 #include <utility>
 
 namespace sorvin {
+
+// Whether a path is a folder, as the disk answered: the error that kept the walk from reaching what
+// is there, when one did.
+struct FolderProbeFinding {
+    bool isFolder = false;
+    std::error_code error;
+
+    // No folder is there: nothing has the name, a step on the way is not a folder, or something
+    // else stands there.
+    bool holdsNoFolder() const {
+        return !isFolder && (!error || error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory);
+    }
+    // The disk did not say what is there (a share that died, a folder that cannot be entered).
+    bool unreachable() const { return !isFolder && !holdsNoFolder(); }
+};
 
 // Asks the disk about paths off the main thread, each question with a time limit, so that a share
 // or a mount that stopped answering holds a worker, never the main thread. A question walks its
@@ -50,6 +66,9 @@ public:
     // start), and with the answer when it comes, however late.
     [[nodiscard]] Question isFolder(const std::filesystem::path& path, double wait,
                                     std::function<void(std::optional<bool>)> answered);
+    // The same, with why no folder was found.
+    [[nodiscard]] Question findFolder(const std::filesystem::path& path, double wait,
+                                      std::function<void(std::optional<FolderProbeFinding>)> answered);
     [[nodiscard]] Question kindOf(const std::filesystem::path& path, double wait,
                                   std::function<void(std::optional<FolderProbePathKind>)> answered);
     [[nodiscard]] Question list(const std::filesystem::path& folder, double wait,

@@ -150,6 +150,8 @@ FolderChooserDialog::FolderChooserDialog(QWidget* parent, FolderProbe& probe, Mo
         mounts_->setChanged([this] { model_.setMounts(mounts_->table()); });
     }
     model_.openFolder(start);
+    startNote_ = options.startNote;
+    startFolder_ = model_.folder();
     refresh();
     field_->setFocus();
 }
@@ -199,7 +201,10 @@ void FolderChooserDialog::refresh() {
     if (field_->text() != qText(model_.fieldText())) field_->setText(qText(model_.fieldText()));
     showPlaces();
     showRows();
-    status_->setText(qText(model_.status()));
+    // The start note goes once another folder is shown; the model's own word comes first.
+    if (model_.folder() != startFolder_) startNote_.clear();
+    const QString status = qText(model_.status());
+    status_->setText(status.isEmpty() ? startNote_ : status);
     up_->setEnabled(model_.canGoUp());
     choose_->setEnabled(acceptAction_ ? model_.listingState() == FolderChooserModel::PathState::folder
                                       : model_.canAccept());

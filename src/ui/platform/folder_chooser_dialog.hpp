@@ -32,6 +32,8 @@ struct FolderChooserOptions {
     QString message;
     QString acceptLabel = QStringLiteral("選択");
     bool listsFiles = false;
+    // Why the chooser starts where it does, said under the list until it shows another folder.
+    QString startNote;
 };
 
 // The folder chooser: a path field, the entries of the folder shown, the places to start from
@@ -104,6 +106,8 @@ private:
     std::vector<FolderChooserModel::Place> placesShown_;
     std::function<void()> acceptAction_;
     std::function<void(const std::string&)> fileChosen_;
+    QString startNote_;
+    std::filesystem::path startFolder_;
     std::optional<std::filesystem::path> chosen_;
 };
 

@@ -8,8 +8,11 @@
 
 namespace sorvin {
 
-std::optional<std::filesystem::path> QtFolderPanel::chooseFolder(const std::filesystem::path& startFolder) {
-    return choose(startFolder, FolderChooserOptions{});
+std::optional<std::filesystem::path> QtFolderPanel::chooseFolder(const std::filesystem::path& startFolder,
+                                                                 const std::string& startNote) {
+    FolderChooserOptions options;
+    options.startNote = QString::fromStdString(startNote);
+    return choose(startFolder, options);
 }
 
 std::optional<std::filesystem::path> QtFolderPanel::chooseExportDestination(const std::filesystem::path& startFolder) {

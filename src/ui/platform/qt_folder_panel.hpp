@@ -25,7 +25,8 @@ public:
     // The mounts the places follow; the system's, watched while the dialog is up, unless a test
     // gives its own.
     void setMountWatch(MountWatch* mounts) { mounts_ = mounts; }
-    std::optional<std::filesystem::path> chooseFolder(const std::filesystem::path& startFolder) override;
+    std::optional<std::filesystem::path> chooseFolder(const std::filesystem::path& startFolder,
+                                                      const std::string& startNote) override;
     std::optional<std::filesystem::path> chooseExportDestination(const std::filesystem::path& startFolder) override;
 
 private:
