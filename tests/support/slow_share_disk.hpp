@@ -2,12 +2,14 @@
 
 #include "platform/folder_probe.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 
 namespace sorvin::test {
@@ -16,7 +18,9 @@ namespace sorvin::test {
 // which stands for a disk of its own: while it is slow, each call to it answers after the delay
 // set; while it is silent, none answers until the test lets them go on (or a minute has passed,
 // so that a failed test ends). A link elsewhere into the share is read where it lies, and what
-// it points to is asked of the share.
+// it points to is asked of the share. What the thread that made it (the test's main thread) does
+// is counted: its calls to the share, and the times it was put to sleep while it asked which disk
+// a path is on (a wait on a lock some other thread holds).
 class SlowShareDisk final : public FolderProbeDisk {
 public:
     static constexpr DiskId kShare = kAnyDisk - 1;
@@ -41,6 +45,13 @@ public:
         const std::lock_guard lock(mutex_);
         return asked_;
     }
+    // How many calls to the share the main thread made.
+    std::size_t askedOnTheMainThread() const {
+        const std::lock_guard lock(mutex_);
+        return askedOnTheMainThread_;
+    }
+    // How many times the main thread slept in asking which disk a path is on.
+    std::size_t mainThreadWaitsForTheDisk() const { return mainThreadWaits_.load(); }
     // How many calls to the share are held now.
     std::size_t held() const {
         const std::lock_guard lock(mutex_);
@@ -48,7 +59,13 @@ public:
     }
 
     DiskId diskOf(const std::filesystem::path& resolved) const override {
-        return onTheShare(resolved) ? kShare : FolderProbeDisk::diskOf(resolved);
+        if (onTheShare(resolved)) return kShare;
+        if (std::this_thread::get_id() != mainThread_) return FolderProbeDisk::diskOf(resolved);
+        // A thread that waits on a lock sleeps, and the kernel counts a voluntary switch.
+        const long before = voluntarySwitches();
+        const DiskId disk = FolderProbeDisk::diskOf(resolved);
+        if (voluntarySwitches() != before) ++mainThreadWaits_;
+        return disk;
     }
     FolderProbeNode node(const std::filesystem::path& path) const override {
         holdOn(path);
@@ -64,10 +81,16 @@ private:
         const auto inside = path.lexically_normal().lexically_relative(share_);
         return !inside.empty() && *inside.begin() != "..";
     }
+    static long voluntarySwitches() {
+        rusage usage{};
+        ::getrusage(RUSAGE_THREAD, &usage);
+        return usage.ru_nvcsw;
+    }
     void holdOn(const std::filesystem::path& path) const {
         if (!onTheShare(path)) return;
         std::unique_lock lock(mutex_);
         ++asked_;
+        if (std::this_thread::get_id() == mainThread_) ++askedOnTheMainThread_;
         ++held_;
         changed_.wait_for(lock, std::chrono::minutes(1), [&] { return !silent_; });
         const auto delay = delay_;
@@ -78,9 +101,12 @@ private:
     }
 
     std::filesystem::path share_;
+    std::thread::id mainThread_ = std::this_thread::get_id();
+    mutable std::atomic<std::size_t> mainThreadWaits_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;
     mutable std::size_t asked_ = 0;
+    mutable std::size_t askedOnTheMainThread_ = 0;
     mutable std::size_t held_ = 0;
     std::chrono::milliseconds delay_{0};
     bool silent_ = false;

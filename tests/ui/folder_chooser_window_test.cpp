@@ -8,7 +8,9 @@
 #include "platform/stall_tolerant_executor.hpp"
 #include "support/breakable_fuse_mount.hpp"
 #include "support/counted_work.hpp"
+#include "support/main_thread_processor_time.hpp"
 #include "support/main_thread_work.hpp"
+#include "support/screen_panel.hpp"
 #include "support/scripted_mount_watch.hpp"
 #include "support/slow_share.hpp"
 #include "support/slow_share_disk.hpp"
@@ -271,7 +273,9 @@ TEST_F(FolderChooserWindowTest, AStalledShareBesideTheFolderNeverHoldsTheWindow)
 // of the folder to open: their links show as not answering, a link after them to a folder beside
 // shows as a folder, and a local folder is then listed and taken, and saved to by Ctrl+S, the
 // chooser and the save panel asking the disk through the same threads as the questions the share
-// holds; the share holds no more of them than its share, and no step holds the window.
+// holds; the share holds no more of them than its share, and no step holds the window: the main
+// thread asks the share nothing and works for no long stretch of its own processor time, however
+// loaded the machine.
 TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFolder) {
     addPhoto("jpeg/canon_6d_adobergb_gps_lens.jpg", "b.jpg"); // small: the photo is written on this thread
     fs::copy(photos(), base / "other");
@@ -301,7 +305,7 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
     activate();
 
     slowShare->fallSilent();
-    MainThreadWork work;
+    MainThreadProcessorTime work;
     inFolderChooser([&](FolderChooserDialog& dialog) {
         const auto openTyped = [&](const fs::path& folder) {
             typeOver(dialog.pathField(), folder);
@@ -329,7 +333,7 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
     EXPECT_EQ(state().screen(), AppScreen::select);
 
     activate();
-    MainThreadWork saving;
+    MainThreadProcessorTime saving;
     const QPointer<FolderChooserDialog> dialog = savePanelWithNameTyped(base / "out" / "x.jpg");
     ASSERT_NE(dialog, nullptr) << "the save panel's folder was listed";
     key(Qt::Key_Return);
@@ -339,6 +343,70 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
     EXPECT_TRUE(fs::exists(base / "out" / "x.jpg"));
     EXPECT_GT(slowShare->held(), 0u);
     EXPECT_LE(slowShare->held(), StallTolerantExecutor::Setup{}.maxPerDisk) << "the share holds its share of the threads";
+    EXPECT_EQ(slowShare->askedOnTheMainThread(), 0u);
+}
+
+// A folder of 5,000 links to folders typed into the chooser: the main thread hands out a question
+// for each row as the answers of the rows before come in, while the threads that answer them look
+// up the disk of every name they walk, and every row shows as a folder.
+TEST_F(FolderChooserWindowTest, FiveThousandLinksToFoldersAllShowAsFolders) {
+    constexpr int kLinks = 5000;
+    fs::create_directories(base / "links");
+    for (int link = 0; link < kLinks; ++link) {
+        const std::string name = "link " + std::to_string(link);
+        fs::create_directories(base / "targets" / name);
+        fs::create_directory_symlink(base / "targets" / name, base / "links" / name);
+    }
+    panel.setParent(&window());
+    window().show();
+    activate();
+    inFolderChooser([&](FolderChooserDialog& dialog) {
+        typeOver(dialog.pathField(), base / "links");
+        key(Qt::Key_Return);
+        ASSERT_TRUE(processUntil([&] {
+            return dialog.model().folder() == base / "links" && dialog.folderList()->model()->rowCount() == kLinks &&
+                   dialog.model().everyEntryAnswered();
+        })) << dialog.folderList()->model()->rowCount() << " rows";
+        EXPECT_EQ(typeOf(dialog, QStringLiteral("link 4999")), QStringLiteral("フォルダ"));
+    });
+    // Not yet a bound: on a machine where other programs mount and unmount all the time, the main
+    // thread still sleeps now and then in finding a disk (reading the mount table again).
+    RecordProperty("mainThreadSleepsFindingADisk", static_cast<int>(slowShare->mainThreadWaitsForTheDisk()));
+}
+
+// A share mounted while the chooser is open, which then stops answering: links to its folders wait
+// among the share's own questions, not among those of the disk it was mounted on, so that a link
+// after them to a folder beside is still asked and shown while the share holds its own.
+TEST_F(FolderChooserWindowTest, AShareMountedWhileTheChooserAsksIsADiskOfItsOwn) {
+    fs::create_directories(base / "links");
+    fs::create_directories(base / "other");
+    for (int link = 1; link <= 20; ++link) {
+        const std::string name = (link < 10 ? "0" : "") + std::to_string(link);
+        fs::create_directories(base / "source" / ("f" + name));
+        fs::create_directory_symlink(base / "share" / ("f" + name), base / "links" / ("s" + name));
+    }
+    fs::create_directory_symlink(base / "other", base / "links" / "zz-near");
+    panel.setParent(&window());
+    window().show();
+    activate();
+    std::string skipped;
+    inFolderChooser([&](FolderChooserDialog& dialog) {
+        typeOver(dialog.pathField(), base / "other");
+        key(Qt::Key_Return);
+        ASSERT_TRUE(processUntil([&] { return dialog.model().folder() == base / "other"; })) << "the disk was asked";
+        share = std::make_unique<BreakableFuseMount>(base / "source", base / "share");
+        skipped = share->skipReason();
+        if (!skipped.empty()) return;
+        stallTheShare();
+        typeOver(dialog.pathField(), base / "links");
+        key(Qt::Key_Return);
+        EXPECT_TRUE(processUntil([&] { return typeOf(dialog, QStringLiteral("zz-near")) == QStringLiteral("フォルダ"); }))
+            << shownNames(dialog).join(u',').toStdString();
+        EXPECT_FALSE(share->resumedByWatchdog()) << "the folder beside waited for the share";
+        EXPECT_TRUE(processUntil([&] { return typeOf(dialog, QStringLiteral("s01")) == QStringLiteral("応答なし"); }));
+    });
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+    expectTheShareWaitedFor();
 }
 
 // 選ぶ… with the destination on the share that stopped answering, then beside it: the chooser
@@ -566,16 +634,18 @@ TEST_F(FolderChooserWindowTest, ByKeysAloneADestinationIsChosen) {
     sheet.reject();
 }
 
-// On a laptop's screen at twice the scale (683 × 368 points), under a window manager's frame with a
-// 20-point title bar, the folder chooser (Ctrl+O) and the one-photo save panel (Ctrl+S) come up on
-// the screen whole, title bar and buttons included, and キャンセル answers a click where it is
-// drawn; so does the settings window (Ctrl+,), its form scrolling. On the usual screen the chooser
-// keeps its size.
+// On a laptop's screen at twice the scale (683 × 368 points) with a 24-point panel along its top,
+// under a window manager's frame with a 20-point title bar, the folder chooser (Ctrl+O) and the one-photo save panel (Ctrl+S) come up on
+// the screen's free area whole, title bar and buttons included, and キャンセル answers a click
+// where it is drawn; so does the settings window (Ctrl+,), its form scrolling. On the usual screen
+// the chooser keeps its size.
 TEST_F(FolderChooserWindowTest, OnASmallScreenAtTwiceTheScaleTheChoosersAndTheSettingsLieOnIt) {
     QScreen* small = nullptr;
     for (QScreen* screen : QGuiApplication::screens())
         if (screen->name() == QStringLiteral("laptop-double")) small = screen;
     ASSERT_NE(small, nullptr);
+    const ScreenPanel topPanel(*small, 24);
+    ASSERT_EQ(small->availableGeometry(), small->geometry().adjusted(0, 24, 0, 0));
     const QMargins frame(2, 20, 2, 2);
     window().setFrameSource([frame] { return frame; });
     panel.setParent(&window());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,6 +15,11 @@ namespace fs = std::filesystem;
 
 // As many links as the system follows in one path.
 constexpr int kMostLinks = 40;
+
+// How often a walk whose calls answer at once says that its disk answers: a walk of a dozen names on
+// a disk that answers at once says so as it hands over to another disk, not for each name, so that
+// the main thread is not told ten times for each of thousands of rows.
+constexpr auto kAnsweringEvery = std::chrono::milliseconds(20);
 
 // "/a/b/" and "/a/./b" are "/a/b"; a relative path is taken from the working folder.
 fs::path normal(const fs::path& path) {
@@ -152,6 +158,13 @@ struct FolderProbe::State : std::enable_shared_from_this<State> {
 };
 
 void FolderProbe::Walk::goOn(DiskId on) {
+    auto told = std::chrono::steady_clock::now();
+    bool answeredSince = false;
+    const auto answering = [&] {
+        tell([key = key](State& state) { state.answering(key); });
+        told = std::chrono::steady_clock::now();
+        answeredSince = false;
+    };
     for (;;) {
         if (interest->waiting.load() == 0) {
             tell([key = key](State& state) { state.dropped(key); });
@@ -165,11 +178,15 @@ void FolderProbe::Walk::goOn(DiskId on) {
         }
         if (ahead.empty() && key.first == Kind::pathKind) return answer(Answer{kind, {}});
         const fs::path next = ahead.empty() ? at : at / ahead.back();
-        if (const DiskId nextDisk = disk->diskOf(next); nextDisk != on) return handOver(nextDisk);
-        if (ahead.empty()) return answer(Answer{kind, disk->listing(at, [this] { tell([key = key](State& state) { state.answering(key); }); })});
+        if (const DiskId nextDisk = disk->diskOf(next); nextDisk != on) {
+            if (answeredSince) answering();
+            return handOver(nextDisk);
+        }
+        if (ahead.empty()) return answer(Answer{kind, disk->listing(at, answering)});
 
         const FolderProbeNode node = disk->node(next);
-        tell([key = key](State& state) { state.answering(key); });
+        answeredSince = true;
+        if (std::chrono::steady_clock::now() - told >= kAnsweringEvery) answering();
         ahead.pop_back();
         if (node.linkTarget) {
             if (node.linkTarget->empty()) return fail(make_error_code(std::errc::no_such_file_or_directory));

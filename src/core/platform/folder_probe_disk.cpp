@@ -4,10 +4,12 @@
 #include "platform/mount_table.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <poll.h>
 #include <sys/stat.h>
@@ -27,27 +29,34 @@ constexpr auto kAnsweringEvery = std::chrono::milliseconds(100);
 
 } // namespace
 
-// The mount table as it is now: /proc/self/mountinfo answers poll() with an exceptional condition
-// once for each change of the table since it was last polled, so it is read again only then.
+// The mount table as it is now, for every caller at once and without waiting for another:
+// /proc/self/mountinfo answers poll() with an exceptional condition once for each change of the
+// table since it was last polled. The caller that finds a change reads the table again and hands
+// the new one over whole; a caller that comes while another looks uses the table handed over
+// last, as it would have a moment earlier (a walk asks again at each of its names). The main
+// thread asks too: a worker reading the table again holds nobody up.
 struct FolderProbeDisk::Mounts {
-    std::mutex mutex;
     int watch = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
-    bool read = false;
-    MountTable table;
+    // Held by the caller that looks for a change and reads the table again; only ever tried.
+    std::mutex looking;
+    std::atomic<std::shared_ptr<const MountTable>> table{std::make_shared<const MountTable>(MountTable::read())};
 
     ~Mounts() {
         if (watch >= 0) ::close(watch);
     }
 
     DiskId diskOf(const std::filesystem::path& resolved) {
-        const std::lock_guard lock(mutex);
-        pollfd changed{watch, POLLPRI, 0};
-        if (!read || watch < 0 || (::poll(&changed, 1, 0) > 0 && (changed.revents & (POLLPRI | POLLERR)))) {
-            table = MountTable::read();
-            read = true;
-        }
-        const MountTable::Mount* mount = table.mountAbove(resolved);
+        if (const std::unique_lock lock(looking, std::try_to_lock); lock && changed())
+            table.store(std::make_shared<const MountTable>(MountTable::read()));
+        const std::shared_ptr<const MountTable> now = table.load();
+        const MountTable::Mount* mount = now->mountAbove(resolved);
         return mount ? static_cast<DiskId>(mount->device) : kAnyDisk;
+    }
+
+    // Without a watch, the table may have changed at any time.
+    bool changed() const {
+        pollfd changes{watch, POLLPRI, 0};
+        return watch < 0 || (::poll(&changes, 1, 0) > 0 && (changes.revents & (POLLPRI | POLLERR)));
     }
 };
 

@@ -13,6 +13,7 @@
 #include "ui/app/app_delegate.hpp"
 #include "ui/app/main_window.hpp"
 #include "ui/app/quit_signals.hpp"
+#include "ui/platform/chooser_icons.hpp"
 #include "ui/platform/feed_updater.hpp"
 #include "ui/platform/qt_alert_presenter.hpp"
 #include "ui/platform/qt_folder_opener.hpp"
@@ -37,6 +38,7 @@ SorvinApplication::SorvinApplication(QApplication& application, FolderPanel* fol
     application.setDesktopFileName(QString::fromLatin1(AppIdentity::identifier));
     SorvinLook::apply(application);
     QtTranslations::install(application);
+    ChooserIcons::load(*QApplication::style());
 
     // The predecessor's data are taken over once, before anything reads ours; a failed copy is
     // not fatal (the next start tries again).

@@ -1,6 +1,7 @@
 #include "ui/platform/folder_chooser_dialog.hpp"
 
 #include "platform/mount_watch.hpp"
+#include "ui/platform/chooser_icons.hpp"
 #include "ui/platform/folder_rows_model.hpp"
 #include "ui/platform/sorvin_look.hpp"
 
@@ -55,8 +56,8 @@ FolderChooserDialog::FolderChooserDialog(QWidget* parent, FolderProbe& probe, Mo
       refresh_(this, [this] { refresh(); }), mounts_(mounts), listsFiles_(options.listsFiles),
       up_(new QToolButton(this)), field_(new QLineEdit(this)), places_(new QListWidget(this)),
       list_(new QTreeView(this)),
-      rows_(new FolderRowsModel(model_, style()->standardIcon(QStyle::SP_DirIcon),
-                                style()->standardIcon(QStyle::SP_FileIcon), this)),
+      rows_(new FolderRowsModel(model_, ChooserIcons::of(*style(), QStyle::SP_DirIcon),
+                                ChooserIcons::of(*style(), QStyle::SP_FileIcon), this)),
       status_(new QLabel(this)),
       cancel_(new QPushButton(QStringLiteral("キャンセル"), this)), choose_(new QPushButton(options.acceptLabel, this)),
       answeredRowsTimer_(new QTimer(this)) {
@@ -66,7 +67,7 @@ FolderChooserDialog::FolderChooserDialog(QWidget* parent, FolderProbe& probe, Mo
     setWindowTitle(options.title);
     resize(760, 480);
 
-    up_->setIcon(style()->standardIcon(QStyle::SP_FileDialogToParent));
+    up_->setIcon(ChooserIcons::of(*style(), QStyle::SP_FileDialogToParent));
     up_->setToolTip(QStringLiteral("上のフォルダへ"));
     auto* fieldLabel = new QLabel(QStringLiteral("ディレクトリ:"), this);
     fieldLabel->setBuddy(field_);
@@ -216,7 +217,7 @@ void FolderChooserDialog::showPlaces() {
     const QString current = places_->currentItem() ? places_->currentItem()->data(Qt::UserRole).toString() : QString();
     places_->clear();
     for (const FolderChooserModel::Place& place : model_.places()) {
-        auto* item = new QListWidgetItem(style()->standardIcon(placeIcon(place.kind)), qText(place.label), places_);
+        auto* item = new QListWidgetItem(ChooserIcons::of(*style(), placeIcon(place.kind)), qText(place.label), places_);
         item->setData(Qt::UserRole, qText(place.path.string()));
         item->setToolTip(qText(place.path.string()));
         if (item->data(Qt::UserRole).toString() == current) places_->setCurrentItem(item);
