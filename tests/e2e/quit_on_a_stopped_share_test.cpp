@@ -66,8 +66,8 @@ class QuittingProgram : public ::testing::Environment {
 public:
     void SetUp() override {
         const std::string role = childRole();
-        if (role.empty()) return;
-        if (role != kQuitHeldForGood && role != kQuitAnsweredAgain && role != kSignalHeldForGood) ::_exit(2);
+        // The roles of the other programs of this binary are theirs.
+        if (role != kQuitHeldForGood && role != kQuitAnsweredAgain && role != kSignalHeldForGood) return;
         ScriptedFolderPanel chooser;
         chooser.answer = childSetting(kPhotosSetting);
         int code = 3;

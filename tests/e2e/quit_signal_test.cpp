@@ -125,11 +125,11 @@ class SignalledProgram : public ::testing::Environment {
 public:
     void SetUp() override {
         const std::string role = childRole();
-        if (role.empty()) return;
         const bool heldForGood = role == kHeartAndExportHeldForGood;
         const bool exports = heldForGood || role == kHeartAndExport;
         const bool sheet = exports || role == kHeartWithTheExportSheetUp;
-        if (!sheet && role != kHeartAndRun) ::_exit(2);
+        // The roles of the other programs of this binary (and none, the tests) are theirs.
+        if (!sheet && role != kHeartAndRun) return;
         AnsweringFolderPanel chooser;
         chooser.answer = childSetting(kPhotosSetting);
         WritesThatWaitForTheParent files;
