@@ -28,4 +28,9 @@ std::filesystem::path configHome() { return fromVariable("XDG_CONFIG_HOME", ".co
 std::filesystem::path dataHome() { return fromVariable("XDG_DATA_HOME", ".local/share"); }
 std::filesystem::path cacheHome() { return fromVariable("XDG_CACHE_HOME", ".cache"); }
 
+std::filesystem::path runtimeDir() {
+    if (const char* value = std::getenv("XDG_RUNTIME_DIR"); value && *value == '/') return value;
+    return "/tmp";
+}
+
 } // namespace sorvin::XdgFolders
