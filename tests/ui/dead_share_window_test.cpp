@@ -1,11 +1,12 @@
 // The photo folder on a share that dies while the window shows it (a FUSE share whose process
 // ended: every call answers ENOTCONN). What is changed afterwards reaches the fallback in the data
 // folder at the next save, the window says so, the save looks at a bounded number of names, and a
-// record never lands in the bare mount point the share leaves once it is unmounted. A recent folder
-// on the dead share keeps its row.
+// record never lands in the bare mount point the share leaves once it is unmounted, and a quit then
+// ends the program. A recent folder on the dead share keeps its row.
 
 #include "persistence/preference_key.hpp"
 #include "persistence/selection_store.hpp"
+#include "shell/quit_confirmation.hpp"
 #include "support/held_writes.hpp"
 #include "support/slow_share.hpp"
 #include "ui/app/root_view.hpp"
@@ -14,9 +15,14 @@
 #include "ui/home/recent_folder_row.hpp"
 #include "ui_test_fixture.hpp"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QMessageBox>
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace sorvin::test {
 namespace {
@@ -40,17 +46,24 @@ protected:
     void SetUp() override {
         if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
         openAtTheWindow();
-        heart(); // the folder's own record holds a.jpg
+        heart(); // the folder's own record holds the first photo
         recordWriter.joinAll();
         settle();
         ASSERT_TRUE(fs::exists(root / "server" / "sorvin.json"));
+        ASSERT_EQ(heartsIn(root / "server" / "sorvin.json"), hearted);
         ASSERT_FALSE(state().usesFallbackStore());
     }
 
-    // Space on the current photo, and its save let go.
+    // Space on the current photo, and its save let go. The photos go in the order the window
+    // sorts them in: what was hearted is taken from the window.
     void heart() {
-        type(&window(), Qt::Key_Space);
+        heartWithTheSaveDue();
         queue.advance(AppState::kSaveDelay + 0.1);
+    }
+    void heartWithTheSaveDue() {
+        ASSERT_NE(state().library()->currentPhoto(), nullptr);
+        ASSERT_TRUE(hearted.insert(state().library()->currentPhoto()->relativePath).second) << "hearted already";
+        type(&window(), Qt::Key_Space);
     }
     void next() {
         type(&window(), Qt::Key_Down);
@@ -89,6 +102,7 @@ protected:
         EXPECT_LT(share.calls().size(), 500u) << "the dead share was asked again and again";
     }
 
+    std::set<std::string> hearted; // the photos given a heart so far
     HeldWrites files;
     ThreadExecutor recordWriter; // after the files: joined while they are there
     // Unmounted before the writer is joined, so that a write looping on it ends with the test.
@@ -100,27 +114,28 @@ private:
 
 // A heart given after the share died is saved at once into the fallback, with the window's
 // warning; the folder's record is left as it was.
-TEST_F(DeadShareWindowTest, DISABLED_AChangeDueWhenTheShareDiesGoesToTheFallback) {
+TEST_F(DeadShareWindowTest, AChangeDueWhenTheShareDiesGoesToTheFallback) {
+    const std::set<std::string> inTheFolder = hearted;
     share.die();
     share.clearCallLog();
     next();
     heart();
-    EXPECT_TRUE(fallbackHolds({"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(fallbackHolds(hearted));
     expectTheBanner();
     expectFewCallsOnTheShare();
 
     // The next change goes there too, as fast.
     next();
     heart();
-    EXPECT_TRUE(fallbackHolds({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(fallbackHolds(hearted));
     expectFewCallsOnTheShare();
     share.revive();
-    EXPECT_EQ(heartsIn(root / "server" / "sorvin.json"), std::set<std::string>{"a.jpg"});
+    EXPECT_EQ(heartsIn(root / "server" / "sorvin.json"), inTheFolder);
 }
 
 // The share dies while a save is under way (held before its write): that save and the next go to
 // the fallback.
-TEST_F(DeadShareWindowTest, DISABLED_ASaveUnderWayWhenTheShareDiesEndsInTheFallback) {
+TEST_F(DeadShareWindowTest, ASaveUnderWayWhenTheShareDiesEndsInTheFallback) {
     files.hold();
     next();
     heart();
@@ -128,26 +143,53 @@ TEST_F(DeadShareWindowTest, DISABLED_ASaveUnderWayWhenTheShareDiesEndsInTheFallb
     share.die();
     share.clearCallLog();
     files.release();
-    EXPECT_TRUE(fallbackHolds({"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(fallbackHolds(hearted));
     expectTheBanner();
     next();
     heart();
-    EXPECT_TRUE(fallbackHolds({"a.jpg", "b.jpg", "c.jpg"}));
+    EXPECT_TRUE(fallbackHolds(hearted));
     expectFewCallsOnTheShare();
 }
 
 // Once the dead share is unmounted (`umount -l`), its mount point is an empty folder of the disk
 // below: not the folder opened, so it gets no record, and the changes go on to the fallback.
-TEST_F(DeadShareWindowTest, DISABLED_TheBareMountPointLeftByTheDeadShareGetsNoRecord) {
+TEST_F(DeadShareWindowTest, TheBareMountPointLeftByTheDeadShareGetsNoRecord) {
     share.die();
     ASSERT_TRUE(share.unmountLazily());
     ASSERT_TRUE(fs::is_empty(photos()));
     next();
     heart();
-    EXPECT_TRUE(fallbackHolds({"a.jpg", "b.jpg"}));
+    EXPECT_TRUE(fallbackHolds(hearted));
     expectTheBanner();
     recordWriter.joinAll();
     EXPECT_TRUE(fs::is_empty(photos())) << "something was written into the bare mount point";
+}
+
+// Ctrl+Q with a change due after the share died: the quit's save ends in the fallback, the alert
+// says everything is saved, and 終了 ends the program.
+TEST_F(DeadShareWindowTest, QuittingWithAChangeDueOnTheDeadShareSavesItAndQuits) {
+    share.die();
+    next();
+    heartWithTheSaveDue();
+    std::vector<std::string> asked; // what the quit's alerts said
+    const int code = runUntilQuit(
+        [&](int) {
+            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked.push_back(alert->informativeText().toStdString());
+                for (QAbstractButton* button : alert->buttons())
+                    if (button->text() == QStringLiteral("終了")) button->click();
+            }
+            // The save's end, once its thread posts it: a save that never ends runs out of turns.
+            for (int wait = 0; wait < 15 && queue.pendingCount() == 0; ++wait)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            queue.runPending();
+        },
+        [this] { type(&window(), Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(asked, std::vector<std::string>{QuitConfirmation::make(RecordSaving::written).informativeText});
+    EXPECT_FALSE(window().isVisible());
+    recordWriter.joinAll();
+    EXPECT_EQ(heartsIn(fallback()), hearted);
 }
 
 // Back home, the share dies. Its recent folder, clicked, keeps its row (in the preferences too)
