@@ -8,7 +8,6 @@
 #include "platform/stall_tolerant_executor.hpp"
 #include "support/breakable_fuse_mount.hpp"
 #include "support/counted_work.hpp"
-#include "support/main_thread_processor_time.hpp"
 #include "support/main_thread_work.hpp"
 #include "support/screen_panel.hpp"
 #include "support/scripted_mount_watch.hpp"
@@ -248,7 +247,7 @@ TEST_F(FolderChooserWindowTest, AStalledShareBesideTheFolderNeverHoldsTheWindow)
             EXPECT_EQ(typeOf(dialog, QString::fromLatin1(name)), QStringLiteral("フォルダ")) << name << " is listed";
         QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
     });
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    EXPECT_LT(work.longestProcessorMilliseconds(), kLongestWorkMilliseconds);
     EXPECT_EQ(state().screen(), AppScreen::home);
     EXPECT_FALSE(state().isFolderPanelPresented());
 
@@ -305,7 +304,7 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
     activate();
 
     slowShare->fallSilent();
-    MainThreadProcessorTime work;
+    MainThreadWork work;
     inFolderChooser([&](FolderChooserDialog& dialog) {
         const auto openTyped = [&](const fs::path& folder) {
             typeOver(dialog.pathField(), folder);
@@ -327,18 +326,18 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
         key(Qt::Key_Return);
         EXPECT_FALSE(dialog.isVisible()) << "the folder beside was taken";
     });
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    EXPECT_LT(work.longestProcessorMilliseconds(), kLongestWorkMilliseconds);
     settle(); // the folder's scan, on the test's thread
     EXPECT_EQ(state().sourceFolder(), FolderScanner::standardized(base / "other"));
     EXPECT_EQ(state().screen(), AppScreen::select);
 
     activate();
-    MainThreadProcessorTime saving;
+    MainThreadWork saving;
     const QPointer<FolderChooserDialog> dialog = savePanelWithNameTyped(base / "out" / "x.jpg");
     ASSERT_NE(dialog, nullptr) << "the save panel's folder was listed";
     key(Qt::Key_Return);
     EXPECT_TRUE(processUntil([&] { return !dialog; })) << (dialog ? saver.problemLabel()->text().toStdString() : "");
-    EXPECT_LT(saving.longestMilliseconds(), kLongestWorkMilliseconds);
+    EXPECT_LT(saving.longestProcessorMilliseconds(), kLongestWorkMilliseconds);
     settle(); // the photo written, on the test's thread
     EXPECT_TRUE(fs::exists(base / "out" / "x.jpg"));
     EXPECT_GT(slowShare->held(), 0u);
@@ -439,7 +438,7 @@ TEST_F(FolderChooserWindowTest, TheDestinationChooserNeverWaitsOnAStalledShare) 
         EXPECT_TRUE(processUntil([&] { return dialog.statusLabel()->text() == QStringLiteral("フォルダが応答しません"); }));
         key(Qt::Key_Escape);
     });
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    EXPECT_LT(work.longestProcessorMilliseconds(), kLongestWorkMilliseconds);
     EXPECT_EQ(sheet.destinationField()->text(), qPath(base / "share" / "inside")) << "nothing chosen";
     sheet.reject();
     expectTheShareWaitedFor();
@@ -493,7 +492,7 @@ TEST_F(FolderChooserWindowTest, TheSavePanelNeverWaitsOnAStalledShare) {
         EXPECT_TRUE(processUntil([&] { return !dialog || !dialog->isVisible(); }));
         EXPECT_FALSE(state().isSingleExportInProgress());
     }
-    EXPECT_LT(work.longestMilliseconds(), kLongestWorkMilliseconds);
+    EXPECT_LT(work.longestProcessorMilliseconds(), kLongestWorkMilliseconds);
     expectTheShareWaitedFor();
 }
 
