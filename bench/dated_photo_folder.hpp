@@ -7,7 +7,7 @@
 // are hard links of one copy. A folder larger than `maxCopies` copies takes them again in turn
 // (their dates then recur), so that a large folder costs no more disk than a small one.
 #include "model/photo_file_format.hpp"
-#include "platform/image_properties.hpp"
+#include "platform/image/image_properties.hpp"
 
 #include <ctime>
 #include <filesystem>

@@ -10,7 +10,7 @@
 #include "engine/parameter_adjustment.hpp"
 #include "model/mask_kind_catalog.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

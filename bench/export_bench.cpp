@@ -3,10 +3,10 @@
 // the full-size image, beside a memcpy of the same bitmap as the baseline.
 #include "sample_photos.hpp"
 #include "export/export_long_edge.hpp"
-#include "platform/exif_writer.hpp"
-#include "platform/heif_encoder.hpp"
-#include "platform/jpeg_encoder.hpp"
-#include "platform/srgb_profile.hpp"
+#include "platform/image/exif_writer.hpp"
+#include "platform/image/heif_encoder.hpp"
+#include "platform/image/jpeg_encoder.hpp"
+#include "platform/image/srgb_profile.hpp"
 #include "synthetic_photo.hpp"
 
 #include <algorithm>

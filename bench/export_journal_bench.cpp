@@ -5,7 +5,7 @@
 // back costs, hostile ones included (ManifestLoad, NestedLoad, below).
 #include "export/export_manifest_journal.hpp"
 #include "export/export_manifest_store.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fstream>

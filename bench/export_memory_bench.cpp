@@ -13,8 +13,8 @@
 // beyond that at its peak.
 #include "export/exporter.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/heif_encoder.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
+#include "platform/image/heif_encoder.hpp"
 #include "synthetic_photo.hpp"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // the same rows as the baseline.
 #include "library/photo_library.hpp"
 #include "persistence/parameter_preset_store.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 #include "shell/command_cheat_sheet.hpp"
 #include "shell/file_list_row_model.hpp"
 

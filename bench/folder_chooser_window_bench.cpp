@@ -7,9 +7,9 @@
 // waiting for a processor). The baseline is the same rows put into a plain list view at once,
 // asking nothing, measured in the same run.
 #include "../tests/support/main_thread_work.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/folder_probe.hpp"
-#include "platform/stall_tolerant_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/stall_tolerant_executor.hpp"
+#include "platform/files/folder_probe.hpp"
 #include "ui/platform/folder_chooser_dialog.hpp"
 #include "ui/platform/qt_main_queue.hpp"
 

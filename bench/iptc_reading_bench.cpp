@@ -11,9 +11,9 @@
 // a set whose lists are missing is skipped. SORVIN_IPTC_CORPUS_DUMP=FILE writes every record, how
 // it read and the outcome; SORVIN_IPTC_CORPUS_SEED=N makes another corpus of the same kind. To
 // compare another version of the reader, build this file with that version's
-// src/core/platform/iptc_character_set.cpp.
-#include "platform/iptc_character_set.hpp"
-#include "platform/unicode_text.hpp"
+// src/core/platform/text/iptc_character_set.cpp.
+#include "platform/text/iptc_character_set.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -12,9 +12,9 @@
 #include "library/photo_library.hpp"
 #include "persistence/app_settings.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/defaults_store.hpp"
-#include "platform/memory_return.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/files/defaults_store.hpp"
+#include "platform/memory/memory_return.hpp"
 #include "served_main_queue.hpp"
 #include "synthetic_photo.hpp"
 

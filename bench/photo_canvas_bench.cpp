@@ -5,7 +5,7 @@
 #include "canvas/loupe_developer.hpp"
 #include "canvas/loupe_geometry.hpp"
 #include "canvas/photo_canvas_model.hpp"
-#include "platform/background_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
 #include "served_main_queue.hpp"
 #include "synthetic_photo.hpp"
 

@@ -5,7 +5,7 @@
 #include "persistence/app_settings.hpp"
 #include "persistence/parameter_preset_store.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 
 #include <benchmark/benchmark.h>
 #include <cstring>

@@ -7,7 +7,7 @@
 // on one. Ours runs with the program's allocator settings.
 #include "engine/raw_developer.hpp"
 #include "large_xtrans_raf.hpp"
-#include "platform/memory_return.hpp"
+#include "platform/memory/memory_return.hpp"
 #include "sample_photos.hpp"
 
 #include <benchmark/benchmark.h>

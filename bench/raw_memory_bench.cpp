@@ -8,7 +8,7 @@
 // dcraw_emu runs with LibRaw's threads, AHD, one median pass, sRGB and camera white balance.
 #include "engine/raw_developer.hpp"
 #include "large_xtrans_raf.hpp"
-#include "platform/memory_return.hpp"
+#include "platform/memory/memory_return.hpp"
 #include "process_memory.hpp"
 
 #include <benchmark/benchmark.h>

@@ -12,7 +12,7 @@
 #include "persistence/selection_saver.hpp"
 #include "persistence/selection_store.hpp"
 
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "../tests/support/selection_values.hpp"
 #include "process_memory.hpp"
 #include "served_main_queue.hpp"

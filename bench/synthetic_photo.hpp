@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/image.hpp"
-#include "platform/jpeg_encoder.hpp"
+#include "platform/image/image.hpp"
+#include "platform/image/jpeg_encoder.hpp"
 
 #include <algorithm>
 #include <filesystem>

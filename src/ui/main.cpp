@@ -1,6 +1,6 @@
-#include "platform/compose_file.hpp"
-#include "platform/memory_return.hpp"
-#include "platform/xdg_folders.hpp"
+#include "platform/files/compose_file.hpp"
+#include "platform/files/xdg_folders.hpp"
+#include "platform/memory/memory_return.hpp"
 #include "ui/app/sorvin_application.hpp"
 
 #include <QApplication>

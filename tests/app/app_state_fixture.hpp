@@ -2,7 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "persistence/app_settings.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 #include "support/manual_main_queue.hpp"
 #include "support/test_support.hpp"
 

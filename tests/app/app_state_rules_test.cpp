@@ -3,7 +3,7 @@
 
 #include "app_state_fixture.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/jpeg_encoder.hpp"
+#include "platform/image/jpeg_encoder.hpp"
 #include "support/screen_picture.hpp"
 
 #include <algorithm>

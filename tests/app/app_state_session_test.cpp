@@ -6,7 +6,7 @@
 #include "persistence/parameter_preset_store.hpp"
 #include "persistence/preference_key.hpp"
 #include "persistence/selection_store.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/failing_writes.hpp"
 #include "support/held_preference_reads.hpp"
 #include "support/held_writes.hpp"

@@ -8,7 +8,7 @@
 #include "export/exporter.hpp"
 #include "library/folder_scanner.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/damaged_files.hpp"
 #include "support/fuse_mount.hpp"
 #include "support/share_calls.hpp"

@@ -1,6 +1,6 @@
 #include "canvas/loupe_developer.hpp"
 #include "export/exporter_rendering.hpp"
-#include "platform/image_region.hpp"
+#include "platform/image/image_region.hpp"
 #include "support/manual_main_queue.hpp"
 #include "support/screen_picture.hpp"
 #include "support/test_parameters.hpp"

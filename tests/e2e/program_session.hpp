@@ -5,7 +5,7 @@
 // event loop until the state it expects is there.
 
 #include "app/app_state.hpp"
-#include "platform/folder_panel.hpp"
+#include "platform/desktop/folder_panel.hpp"
 #include "shell/quit_confirmation.hpp"
 #include "ui/app/main_window.hpp"
 #include "ui/app/root_view.hpp"

@@ -4,7 +4,7 @@
 // it at once whatever the share does.
 
 #include "app/app_state.hpp"
-#include "platform/background_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
 #include "support/asked_files.hpp"
 #include "support/main_thread_work.hpp"
 #include "support/slow_share.hpp"

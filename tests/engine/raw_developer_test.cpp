@@ -1,6 +1,6 @@
 #include "engine/raw_developer.hpp"
 #include "engine/raw_development_support_store.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 #include "support/raw_samples.hpp"
 #include "support/test_support.hpp"
 

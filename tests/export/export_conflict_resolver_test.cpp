@@ -1,7 +1,7 @@
 #include "export/export_conflict_resolver.hpp"
 #include "export/export_manifest_store.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/file_path.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_path.hpp"
 #include "support/test_support.hpp"
 
 #include <chrono>

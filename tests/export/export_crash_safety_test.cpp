@@ -3,7 +3,7 @@
 
 #include "export/export_written_names.hpp"
 #include "export/exporter.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
 #include "support/child_program.hpp"
 #include "support/test_support.hpp"
 

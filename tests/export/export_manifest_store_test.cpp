@@ -1,6 +1,6 @@
 #include "export/export_manifest_journal.hpp"
 #include "export/export_manifest_store.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/test_support.hpp"
 
 #include <fcntl.h>

@@ -4,7 +4,7 @@
 
 #include "export/export_written_names.hpp"
 #include "exporter_fixture.hpp"
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 #include <fstream>
 #include <gtest/gtest.h>

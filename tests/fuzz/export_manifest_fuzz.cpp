@@ -4,7 +4,7 @@
 #include "export/export_manifest_store.hpp"
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 
 
 SORVIN_FUZZ_TARGET(export_manifest) {

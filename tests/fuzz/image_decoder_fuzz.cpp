@@ -4,8 +4,8 @@
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
 #include "loading/image_decoder.hpp"
-#include "platform/heif_file.hpp"
-#include "platform/jpeg_decoder.hpp"
+#include "platform/image/heif_file.hpp"
+#include "platform/image/jpeg_decoder.hpp"
 
 SORVIN_FUZZ_TARGET(image_decoder) {
     using namespace sorvin;

@@ -2,7 +2,7 @@
 
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/image_properties.hpp"
+#include "platform/image/image_properties.hpp"
 
 namespace sorvin::fuzz {
 

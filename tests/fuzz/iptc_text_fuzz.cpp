@@ -5,8 +5,8 @@
 
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/iptc_character_set.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/iptc_character_set.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 
 SORVIN_FUZZ_TARGET(preferences) {
     using namespace sorvin;

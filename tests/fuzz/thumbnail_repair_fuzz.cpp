@@ -5,7 +5,7 @@
 #include "export/legacy_embedded_thumbnail_cleaner.hpp"
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 
 #include <fstream>
 #include <iterator>

@@ -3,8 +3,8 @@
 
 #include "fuzz_support.hpp"
 #include "fuzz_target.hpp"
-#include "platform/regular_file.hpp"
-#include "platform/tiff_structure.hpp"
+#include "platform/files/regular_file.hpp"
+#include "platform/image/tiff_structure.hpp"
 
 SORVIN_FUZZ_TARGET(tiff) {
     using namespace sorvin;

@@ -1,5 +1,5 @@
 #include "library/folder_scanner.hpp"
-#include "platform/sha256.hpp"
+#include "platform/text/sha256.hpp"
 #include "support/test_support.hpp"
 
 #include <fstream>

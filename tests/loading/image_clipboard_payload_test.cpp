@@ -1,5 +1,5 @@
 #include "loading/image_clipboard_payload.hpp"
-#include "platform/image_encoders.hpp"
+#include "platform/image/image_encoders.hpp"
 
 #include <gtest/gtest.h>
 

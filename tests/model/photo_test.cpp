@@ -3,7 +3,7 @@
 #include "model/photo_list_row.hpp"
 #include "model/retouch_cursor.hpp"
 #include "model/retouch_state.hpp"
-#include "platform/localized_text_order.hpp"
+#include "platform/text/localized_text_order.hpp"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,8 +1,8 @@
 #include "persistence/app_settings.hpp"
 #include "persistence/legacy_data_migrator.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/app_identity.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/desktop/app_identity.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/failing_preferences.hpp"
 #include "support/test_support.hpp"
 

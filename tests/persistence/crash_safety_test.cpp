@@ -1,7 +1,7 @@
 #include "persistence/parameter_preset_store.hpp"
 #include "persistence/selection_store.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/defaults_store.hpp"
 #include "support/test_support.hpp"
 
 #include <csignal>

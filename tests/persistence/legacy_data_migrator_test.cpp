@@ -1,5 +1,5 @@
 #include "persistence/legacy_data_migrator.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/scoped_environment.hpp"
 #include "support/test_support.hpp"
 

@@ -6,7 +6,7 @@
 #include "persistence/selection_record_decoder.hpp"
 #include "persistence/selection_record_photos.hpp"
 #include "persistence/selection_store.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/child_program.hpp"
 #include "support/fuse_mount.hpp"
 #include "support/test_support.hpp"

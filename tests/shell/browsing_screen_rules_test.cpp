@@ -1,6 +1,6 @@
 #include "persistence/app_settings.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 #include "shell/bottom_bar_model.hpp"
 #include "shell/browsing_screen_model.hpp"
 #include "shell/pacing_settings.hpp"

@@ -1,5 +1,5 @@
 #include "persistence/parameter_preset_store.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 #include "shell/command_cheat_sheet.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_manager.hpp"
+#include "platform/files/file_manager.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/atomic_file.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/defaults_store.hpp"
 
 #include <climits>
 #include <filesystem>

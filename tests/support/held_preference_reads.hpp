@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "export/exporter_destination.hpp"
-#include "platform/file_path.hpp"
+#include "platform/files/file_path.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/background_executor.hpp"
-#include "platform/file_manager.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/files/file_manager.hpp"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/folder_probe_disk.hpp"
+#include "platform/files/folder_probe_disk.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -3,7 +3,7 @@
 #include "loading/loader_operations.hpp"
 #include "model/photo_edit_geometry.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 #include "support/test_parameters.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/mount_watch.hpp"
+#include "platform/files/mount_watch.hpp"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/folder_probe.hpp"
+#include "platform/files/folder_probe.hpp"
 
 #include <atomic>
 #include <chrono>

@@ -5,9 +5,9 @@
 //                                                   executor against the main thread
 //   sorvin_planted_races timer-against-thread       a timer of the Qt main queue against a thread
 //   sorvin_planted_races parts-of-parallel-loop     two parts of one parallel loop
-#include "platform/background_executor.hpp"
-#include "platform/operation_queue.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/operation_queue.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 #include "ui/platform/qt_main_queue.hpp"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // Photos of one name from two cards, exported at the window with 上書きする and 元データも保存する
 // again and again: each photo keeps its own output and its own original's copy across exports.
 
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
 #include "support/scoped_environment.hpp"
 #include "ui/app/root_view.hpp"
 #include "ui/browsing/select_view.hpp"

@@ -1,6 +1,6 @@
 #include "library/photo_library.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/output_file.hpp"
 #include "shell/quit_confirmation.hpp"
 #include "support/breakable_fuse_mount.hpp"
 #include "support/folder_mount.hpp"

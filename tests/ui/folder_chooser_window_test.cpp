@@ -5,7 +5,7 @@
 
 #include "export/exporter_destination.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/stall_tolerant_executor.hpp"
+#include "platform/concurrency/stall_tolerant_executor.hpp"
 #include "support/breakable_fuse_mount.hpp"
 #include "support/counted_work.hpp"
 #include "support/main_thread_work.hpp"

@@ -2,7 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "app/app_state_fixture.hpp"
-#include "platform/background_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
 #include "ui/app/app_delegate.hpp"
 #include "ui/app/main_window.hpp"
 #include "ui/platform/qt_main_queue.hpp"

@@ -3,7 +3,7 @@
 #include "persistence/parameter_preset_manager.hpp"
 #include "persistence/parameter_preset_save_form_state.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "support/failing_preferences.hpp"
 #include "support/failing_writes.hpp"
 #include "ui/app/root_view.hpp"

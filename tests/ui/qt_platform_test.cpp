@@ -1,5 +1,5 @@
 #include "ui/platform/feed_updater.hpp"
-#include "platform/stall_tolerant_executor.hpp"
+#include "platform/concurrency/stall_tolerant_executor.hpp"
 #include "ui/platform/folder_chooser_dialog.hpp"
 #include "ui/platform/qt_folder_opener.hpp"
 #include "ui/platform/qt_folder_panel.hpp"

@@ -4,7 +4,7 @@
 // export under way is cancelled.
 
 #include "persistence/selection_store.hpp"
-#include "platform/stall_tolerant_executor.hpp"
+#include "platform/concurrency/stall_tolerant_executor.hpp"
 #include "support/held_writes.hpp"
 #include "ui/app/quit_signals.hpp"
 #include "ui/app/root_view.hpp"

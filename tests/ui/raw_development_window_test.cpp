@@ -2,9 +2,9 @@
 // picture on screen, the one-photo export and 画像をコピー.
 
 #include "library/photo_library.hpp"
-#include "platform/image.hpp"
-#include "platform/image_properties.hpp"
-#include "platform/jpeg_decoder.hpp"
+#include "platform/image/image.hpp"
+#include "platform/image/image_properties.hpp"
+#include "platform/image/jpeg_decoder.hpp"
 #include "support/damaged_files.hpp"
 #include "support/picture_measures.hpp"
 #include "support/raw_samples.hpp"

@@ -5,7 +5,7 @@
 
 #include "persistence/selection_store.hpp"
 #include "persistence/selection_store_lock.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "shell/quit_confirmation.hpp"
 #include "support/held_writes.hpp"
 #include "ui/app/quit_signals.hpp"

@@ -1,5 +1,5 @@
 #include "persistence/selection_store.hpp"
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 #include "shell/quit_confirmation.hpp"
 #include "ui/app/menu_bar.hpp"
 #include "ui/app/root_view.hpp"

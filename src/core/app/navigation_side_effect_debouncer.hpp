@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 #include <functional>
 

@@ -7,9 +7,9 @@
 #include "export/exporter_destination.hpp"
 #include "export/exporter_reencode.hpp"
 #include "export/legacy_embedded_thumbnail_cleaner.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/mount_table.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/mount_table.hpp"
+#include "platform/files/output_file.hpp"
 
 #include <exception>
 #include <system_error>

@@ -2,7 +2,7 @@
 
 #include "canvas/mask_overlay_models.hpp"
 #include "model/manual_crop.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <array>
 

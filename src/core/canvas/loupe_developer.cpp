@@ -1,7 +1,7 @@
 #include "canvas/loupe_developer.hpp"
 
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 namespace sorvin {
 

@@ -4,7 +4,7 @@
 #include "loading/image_cache_key.hpp"
 #include "model/manual_crop.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <atomic>
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include "model/mask_kind_catalog.hpp"
 #include "model/photo_parameters.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/image_region.hpp"
+#include "platform/image/image_region.hpp"
 
 #include <algorithm>
 #include <cmath>

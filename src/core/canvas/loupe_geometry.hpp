@@ -3,8 +3,8 @@
 #include "engine/cancellation_probe.hpp"
 #include "model/development_placement.hpp"
 #include "model/manual_crop.hpp"
-#include "platform/geometry.hpp"
-#include "platform/image.hpp"
+#include "platform/image/geometry.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 

@@ -2,7 +2,7 @@
 
 #include "canvas/mask_view_mapping.hpp"
 #include "model/parameter_edit_target.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <array>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/parameter_edit_target.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 namespace sorvin {
 

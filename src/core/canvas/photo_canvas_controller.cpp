@@ -5,7 +5,7 @@
 #include "library/photo_library.hpp"
 #include "model/photo.hpp"
 #include "persistence/app_settings.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 namespace sorvin {
 

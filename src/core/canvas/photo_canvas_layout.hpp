@@ -4,7 +4,7 @@
 #include "library/zoom_state.hpp"
 #include "model/manual_crop.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <optional>
 #include <string>

@@ -7,7 +7,7 @@
 #include "canvas/photo_canvas_layout.hpp"
 #include "loading/image_cache_key.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 #include "canvas/drag_subject.hpp"
 #include "canvas/mask_drag_session.hpp"
 #include "canvas/scroll_advance_accumulator.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <functional>
 #include <optional>

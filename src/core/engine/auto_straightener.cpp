@@ -1,6 +1,6 @@
 #include "engine/auto_straightener.hpp"
 
-#include "platform/area_resampler.hpp"
+#include "platform/image/area_resampler.hpp"
 
 #include <algorithm>
 #include <cmath>

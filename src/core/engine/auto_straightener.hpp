@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/straightening_analysis.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 #include <vector>

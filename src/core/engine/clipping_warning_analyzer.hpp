@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/histogram_pixel_data.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "engine/byte_rounding_avx2.hpp"
 #include "engine/detail_vector_bytes.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "engine/detail_plane.hpp"
 
-#include "platform/large_allocation.hpp"
+#include "platform/memory/large_allocation.hpp"
 
 #include <atomic>
 #include <cstring>

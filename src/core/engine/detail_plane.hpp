@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/large_allocation.hpp"
+#include "platform/memory/large_allocation.hpp"
 
 #include <cstddef>
 #include <cstdint>

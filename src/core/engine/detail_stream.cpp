@@ -1,7 +1,7 @@
 #include "engine/detail_stream.hpp"
 
 #include "engine/detail_box_blur.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 
 #include "engine/byte_rounding.hpp"
 #include "engine/parameter_adjustment.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "engine/full_resolution_raw_cache.hpp"
 
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 namespace sorvin {
 

@@ -3,7 +3,7 @@
 #include "engine/geometry_resampler.hpp"
 #include "engine/row_bands.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/draw_or_none.hpp"
+#include "platform/image/draw_or_none.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/cancellation_probe.hpp"
-#include "platform/geometry.hpp"
-#include "platform/image.hpp"
+#include "platform/image/geometry.hpp"
+#include "platform/image/image.hpp"
 
 namespace sorvin {
 

@@ -4,7 +4,7 @@
 #include "engine/byte_rounding_avx2.hpp"
 #include "engine/recent_tables.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <cmath>

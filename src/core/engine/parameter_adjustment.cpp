@@ -7,7 +7,7 @@
 #include "model/mask_kind_catalog.hpp"
 #include "model/mask_weight_plan.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/draw_or_none.hpp"
+#include "platform/image/draw_or_none.hpp"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "engine/parameter_lookup_tables.hpp"
 #include "engine/parameter_processing_plan.hpp"
 #include "model/development_placement.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 

@@ -4,7 +4,7 @@
 #include "engine/parameter_adjustment.hpp"
 #include "engine/point_tone_curve.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "engine/raw_development_request.hpp"
 #include "engine/raw_development_result.hpp"
 #include "engine/raw_development_settings.hpp"
-#include "platform/raw_filter.hpp"
+#include "platform/image/raw_filter.hpp"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "engine/raw_development_cache.hpp"
 
 #include "engine/raw_developer.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 namespace sorvin {
 

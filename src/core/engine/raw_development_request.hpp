@@ -3,7 +3,7 @@
 #include "engine/cancellation_probe.hpp"
 #include "model/photo_asset.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/damaged_data.hpp"
+#include "platform/image/damaged_data.hpp"
 
 #include <memory>
 #include <optional>

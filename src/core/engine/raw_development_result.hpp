@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/raw_development_support.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 namespace sorvin {
 

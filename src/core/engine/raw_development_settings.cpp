@@ -1,6 +1,6 @@
 #include "engine/raw_development_settings.hpp"
 
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 namespace sorvin {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <tbb/blocked_range.h>

@@ -3,7 +3,7 @@
 #include "engine/detail_adjustment.hpp"
 #include "engine/grain_adjustment.hpp"
 #include "engine/vignette_adjustment.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "engine/recent_tables.hpp"
 #include "model/photo_parameters.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/background_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
 
 #include <filesystem>
 #include <mutex>

@@ -1,9 +1,9 @@
 #include "export/export_conflict_resolver.hpp"
 
 #include "model/file_name_resolver.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/file_path.hpp"
-#include "platform/uuid_text.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_path.hpp"
+#include "platform/text/uuid_text.hpp"
 
 #include <cerrno>
 #include <sys/stat.h>

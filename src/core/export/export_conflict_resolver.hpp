@@ -3,7 +3,7 @@
 #include "export/export_written_names.hpp"
 #include "model/export_conflict_mode.hpp"
 #include "model/photo.hpp"
-#include "platform/file_node.hpp"
+#include "platform/files/file_node.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "export/export_long_edge.hpp"
 
-#include "platform/lanczos_resampler.hpp"
+#include "platform/image/lanczos_resampler.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/photo_rotation.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 

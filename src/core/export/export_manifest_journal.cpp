@@ -1,8 +1,8 @@
 #include "export/export_manifest_journal.hpp"
 
 #include "export/export_manifest_store.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/file_path.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_path.hpp"
 
 #include <cerrno>
 #include <fcntl.h>

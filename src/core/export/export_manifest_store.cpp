@@ -1,11 +1,11 @@
 #include "export/export_manifest_store.hpp"
 
 #include "export/export_long_edge.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/file_path.hpp"
-#include "platform/json_text.hpp"
-#include "platform/sha256.hpp"
-#include "platform/xdg_folders.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_path.hpp"
+#include "platform/files/xdg_folders.hpp"
+#include "platform/text/json_text.hpp"
+#include "platform/text/sha256.hpp"
 
 #include <cmath>
 #include <fmt/format.h>

@@ -2,8 +2,8 @@
 
 #include "export/export_result.hpp"
 #include "export/exporter.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 #include <functional>
 

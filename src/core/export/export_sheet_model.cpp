@@ -6,8 +6,8 @@
 #include "library/photo_library.hpp"
 #include "persistence/app_settings.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/file_path.hpp"
-#include "platform/white_space_text.hpp"
+#include "platform/files/file_path.hpp"
+#include "platform/text/white_space_text.hpp"
 
 #include <algorithm>
 #include <charconv>

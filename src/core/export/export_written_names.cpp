@@ -2,7 +2,7 @@
 
 #include "export/export_conflict_resolver.hpp"
 #include "export/export_manifest_store.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <fcntl.h>

@@ -8,11 +8,11 @@
 #include "export/exporter_destination.hpp"
 #include "export/legacy_embedded_thumbnail_cleaner.hpp"
 #include "model/file_name_resolver.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/file_node.hpp"
-#include "platform/file_path.hpp"
-#include "platform/mount_table.hpp"
-#include "platform/output_file.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_node.hpp"
+#include "platform/files/file_path.hpp"
+#include "platform/files/mount_table.hpp"
+#include "platform/files/output_file.hpp"
 
 #include <algorithm>
 #include <cctype>

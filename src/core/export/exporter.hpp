@@ -11,7 +11,7 @@
 #include "model/manual_crop.hpp"
 #include "model/photo.hpp"
 #include "model/photo_source.hpp"
-#include "platform/mount_table.hpp"
+#include "platform/files/mount_table.hpp"
 
 #include <filesystem>
 #include <functional>

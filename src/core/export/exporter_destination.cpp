@@ -2,13 +2,13 @@
 
 #include "export/export_conflict_resolver.hpp"
 #include "export/export_error.hpp"
-#include "platform/file_node.hpp"
-#include "platform/file_path.hpp"
-#include "platform/folder_tree.hpp"
-#include "platform/heif_encoder.hpp"
-#include "platform/mount_table.hpp"
-#include "platform/opened_folder.hpp"
-#include "platform/timed_call.hpp"
+#include "platform/concurrency/timed_call.hpp"
+#include "platform/files/file_node.hpp"
+#include "platform/files/file_path.hpp"
+#include "platform/files/folder_tree.hpp"
+#include "platform/files/mount_table.hpp"
+#include "platform/files/opened_folder.hpp"
+#include "platform/image/heif_encoder.hpp"
 
 #include <algorithm>
 #include <atomic>

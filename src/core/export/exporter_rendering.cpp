@@ -10,14 +10,14 @@
 #include "model/development_placement.hpp"
 #include "model/mask_kind_catalog.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/app_identity.hpp"
-#include "platform/exif_writer.hpp"
-#include "platform/heif_encoder.hpp"
-#include "platform/image_properties.hpp"
-#include "platform/image_region.hpp"
-#include "platform/jpeg_encoder.hpp"
-#include "platform/lanczos_resampler.hpp"
-#include "platform/srgb_profile.hpp"
+#include "platform/desktop/app_identity.hpp"
+#include "platform/image/exif_writer.hpp"
+#include "platform/image/heif_encoder.hpp"
+#include "platform/image/image_properties.hpp"
+#include "platform/image/image_region.hpp"
+#include "platform/image/jpeg_encoder.hpp"
+#include "platform/image/lanczos_resampler.hpp"
+#include "platform/image/srgb_profile.hpp"
 
 #include <algorithm>
 #include <cmath>

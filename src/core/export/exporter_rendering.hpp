@@ -6,7 +6,7 @@
 #include "model/photo.hpp"
 #include "model/photo_parameters.hpp"
 #include "model/photo_source.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <filesystem>
 #include <functional>

@@ -1,7 +1,7 @@
 #include "export/legacy_embedded_thumbnail_cleaner.hpp"
 
-#include "platform/byte_source.hpp"
-#include "platform/regular_file.hpp"
+#include "platform/files/byte_source.hpp"
+#include "platform/files/regular_file.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
 // Listing the candidate files of a folder, with their keys built from the walk itself.
 #include "library/folder_scanner.hpp"
-#include "platform/parallel_for.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/concurrency/parallel_for.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <cerrno>
 #include <deque>

@@ -1,8 +1,8 @@
 #include "library/folder_scanner.hpp"
 
-#include "platform/exif_date_time.hpp"
-#include "platform/image_properties.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
+#include "platform/image/image_properties.hpp"
+#include "platform/text/exif_date_time.hpp"
 
 #include <atomic>
 #include <future>

@@ -3,7 +3,7 @@
 #include "library/scan_cache_entry.hpp"
 #include "library/scan_cache_reader.hpp"
 #include "model/photo.hpp"
-#include "platform/background_executor.hpp"
+#include "platform/concurrency/background_executor.hpp"
 
 #include <cstddef>
 #include <exception>

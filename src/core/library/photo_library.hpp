@@ -14,8 +14,8 @@
 #include "model/retouch_cursor.hpp"
 #include "model/retouch_slot.hpp"
 #include "model/retouch_state.hpp"
-#include "platform/random_generator.hpp"
-#include "platform/signal.hpp"
+#include "platform/concurrency/signal.hpp"
+#include "platform/text/random_generator.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 // Joining a JPEG or HEIF file with the RAW file beside it.
 #include "library/folder_scanner.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <string_view>

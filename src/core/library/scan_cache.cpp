@@ -2,9 +2,9 @@
 // scans up, so every problem with it is silent.
 #include "library/folder_scanner.hpp"
 #include "library/scan_cache_reader.hpp"
-#include "platform/atomic_file.hpp"
-#include "platform/sha256.hpp"
-#include "platform/xdg_folders.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/xdg_folders.hpp"
+#include "platform/text/sha256.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
 #include "library/scan_cache_reader.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <cstring>
 #include <optional>

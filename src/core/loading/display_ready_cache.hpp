@@ -5,7 +5,7 @@
 #include "model/manual_crop.hpp"
 #include "model/photo_parameters.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstddef>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/photo_source.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <functional>
 #include <mutex>

@@ -2,7 +2,7 @@
 
 #include "loading/exif_formatter.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/white_space_text.hpp"
+#include "platform/text/white_space_text.hpp"
 
 namespace sorvin {
 

@@ -1,7 +1,7 @@
 #include "loading/exif_formatter.hpp"
 
-#include "platform/exif_date_time.hpp"
-#include "platform/white_space_text.hpp"
+#include "platform/text/exif_date_time.hpp"
+#include "platform/text/white_space_text.hpp"
 
 #include <array>
 #include <cmath>

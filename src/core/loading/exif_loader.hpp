@@ -3,9 +3,9 @@
 #include "model/exif_metadata.hpp"
 #include "model/photo.hpp"
 #include "model/photo_source.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/signal.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
+#include "platform/concurrency/signal.hpp"
 
 #include <atomic>
 #include <functional>

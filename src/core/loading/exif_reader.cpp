@@ -1,10 +1,10 @@
 #include "loading/exif_reader.hpp"
 
-#include "platform/exif_tags.hpp"
-#include "platform/heif_file.hpp"
-#include "platform/jpeg_decoder.hpp"
-#include "platform/regular_file.hpp"
-#include "platform/white_space_text.hpp"
+#include "platform/files/regular_file.hpp"
+#include "platform/image/exif_tags.hpp"
+#include "platform/image/heif_file.hpp"
+#include "platform/image/jpeg_decoder.hpp"
+#include "platform/text/white_space_text.hpp"
 
 #include <array>
 #include <system_error>

@@ -2,7 +2,7 @@
 
 #include "engine/histogram_pixel_data.hpp"
 #include "loading/histogram_data.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstddef>
 #include <cstdint>

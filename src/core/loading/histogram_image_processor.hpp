@@ -3,7 +3,7 @@
 #include "loading/histogram_data.hpp"
 #include "model/manual_crop.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 

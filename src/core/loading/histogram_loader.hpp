@@ -4,10 +4,10 @@
 #include "loading/histogram_image_processor.hpp"
 #include "model/manual_crop.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/image.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/signal.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
+#include "platform/concurrency/signal.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 #include <functional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/photo_source.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,6 @@
 #include "loading/image_clipboard_payload.hpp"
 
-#include "platform/image_encoders.hpp"
+#include "platform/image/image_encoders.hpp"
 
 namespace sorvin {
 

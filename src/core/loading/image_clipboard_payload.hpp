@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/image.hpp"
-#include "platform/pasteboard.hpp"
+#include "platform/desktop/pasteboard.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 #include <vector>

@@ -3,9 +3,9 @@
 #include "engine/display_adjustment_resolution.hpp"
 #include "engine/raw_developer.hpp"
 #include "model/orientation_transform.hpp"
-#include "platform/heif_file.hpp"
-#include "platform/jpeg_decoder.hpp"
-#include "platform/regular_file.hpp"
+#include "platform/files/regular_file.hpp"
+#include "platform/image/heif_file.hpp"
+#include "platform/image/jpeg_decoder.hpp"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "engine/cancellation_probe.hpp"
 #include "model/photo.hpp"
 #include "model/photo_source.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -3,8 +3,8 @@
 #include "engine/raw_developer.hpp"
 #include "engine/raw_development_settings.hpp"
 #include "loading/image_loader_scheduling.hpp"
-#include "platform/app_identity.hpp"
-#include "platform/memory_return.hpp"
+#include "platform/desktop/app_identity.hpp"
+#include "platform/memory/memory_return.hpp"
 
 #include <algorithm>
 #include <cmath>

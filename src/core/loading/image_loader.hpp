@@ -12,11 +12,11 @@
 #include "model/photo.hpp"
 #include "model/photo_parameters.hpp"
 #include "model/photo_rotation.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/image.hpp"
-#include "platform/main_queue.hpp"
-#include "platform/operation_queue.hpp"
-#include "platform/signal.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
+#include "platform/concurrency/operation_queue.hpp"
+#include "platform/concurrency/signal.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstddef>
 #include <cstdint>

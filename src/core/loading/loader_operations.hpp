@@ -13,7 +13,7 @@
 #include "model/manual_crop.hpp"
 #include "model/photo.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <cstdint>
 #include <functional>

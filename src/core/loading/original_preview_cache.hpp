@@ -4,7 +4,7 @@
 #include "model/manual_crop.hpp"
 #include "model/photo_rotation.hpp"
 #include "model/photo_source.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <mutex>
 #include <optional>

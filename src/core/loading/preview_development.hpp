@@ -3,7 +3,7 @@
 #include "engine/cancellation_probe.hpp"
 #include "model/development_placement.hpp"
 #include "model/manual_crop.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <functional>
 #include <optional>

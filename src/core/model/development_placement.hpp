@@ -2,7 +2,7 @@
 
 #include "model/manual_crop.hpp"
 #include "model/plane_turn.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 namespace sorvin {
 

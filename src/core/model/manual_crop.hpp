@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/crop_aspect.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 namespace sorvin {
 

@@ -4,7 +4,7 @@
 #include "model/mask_display_color.hpp"
 #include "model/mask_kind.hpp"
 #include "model/photo_parameter.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 #include "model/photo.hpp"
 
-#include "platform/hash_combine.hpp"
-#include "platform/localized_text_order.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
+#include "platform/text/hash_combine.hpp"
+#include "platform/text/localized_text_order.hpp"
 
 #include <algorithm>
 #include <numeric>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/photo_file_format.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 #include <filesystem>
 #include <string>

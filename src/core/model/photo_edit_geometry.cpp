@@ -1,6 +1,6 @@
 #include "model/photo_edit_geometry.hpp"
 
-#include "platform/draw_or_none.hpp"
+#include "platform/image/draw_or_none.hpp"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/manual_crop.hpp"
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 namespace sorvin {
 

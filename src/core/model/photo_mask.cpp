@@ -1,7 +1,7 @@
 #include "model/photo_mask.hpp"
 
 #include "model/photo_parameters.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 namespace sorvin {
 

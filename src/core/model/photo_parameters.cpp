@@ -1,6 +1,6 @@
 #include "model/photo_parameters.hpp"
 
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 #include <algorithm>
 

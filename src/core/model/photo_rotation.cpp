@@ -1,8 +1,8 @@
 #include "model/photo_rotation.hpp"
 
 #include "model/orientation_transform.hpp"
-#include "platform/draw_or_none.hpp"
-#include "platform/parallel_for.hpp"
+#include "platform/concurrency/parallel_for.hpp"
+#include "platform/image/draw_or_none.hpp"
 
 #include <algorithm>
 #include <array>

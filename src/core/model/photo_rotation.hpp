@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/image.hpp"
+#include "platform/image/image.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/photo_parameter.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/random_generator.hpp"
+#include "platform/text/random_generator.hpp"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/retouch_slot.hpp"
-#include "platform/hash_combine.hpp"
+#include "platform/text/hash_combine.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "library/parameter_clipboard_command.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <array>
 #include <string_view>

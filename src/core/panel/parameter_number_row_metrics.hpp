@@ -3,7 +3,7 @@
 #include "model/parameter_edit_target.hpp"
 #include "model/parameter_page.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/photo_parameter.hpp"
 #include "view/panel_colors.hpp"
-#include "platform/grapheme_text.hpp"
+#include "platform/text/grapheme_text.hpp"
 
 namespace sorvin {
 

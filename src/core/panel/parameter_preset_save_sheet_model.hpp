@@ -1,7 +1,7 @@
 #pragma once
 
 #include "persistence/parameter_preset_save_form_state.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <optional>
 #include <string>

@@ -2,7 +2,7 @@
 
 #include "model/photo.hpp"
 #include "model/photo_source.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include "engine/parameter_lookup_tables.hpp"
 #include "model/parameter_page.hpp"
 #include "model/photo_parameters.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 
 #include <array>
 #include <optional>

@@ -8,7 +8,7 @@
 #include "model/parameter_page.hpp"
 #include "model/photo_sort_key.hpp"
 #include "persistence/parameter_preset_store.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 
 #include <cstdint>
 #include <optional>

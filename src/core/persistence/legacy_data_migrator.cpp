@@ -1,7 +1,7 @@
 #include "persistence/legacy_data_migrator.hpp"
 
-#include "platform/atomic_file.hpp"
-#include "platform/xdg_folders.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/xdg_folders.hpp"
 
 #include <cerrno>
 #include <cstdio>

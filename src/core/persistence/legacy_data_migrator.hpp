@@ -1,7 +1,7 @@
 #pragma once
 
 #include "persistence/preference_key.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "persistence/parameter_preset_name.hpp"
 
-#include "platform/grapheme_text.hpp"
-#include "platform/white_space_text.hpp"
+#include "platform/text/grapheme_text.hpp"
+#include "platform/text/white_space_text.hpp"
 
 #include <unicode/utf8.h>
 

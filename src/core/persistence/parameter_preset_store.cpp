@@ -5,7 +5,7 @@
 #include "persistence/parameter_preset_name.hpp"
 #include "persistence/preference_key.hpp"
 #include "persistence/selection_json_value.hpp"
-#include "platform/json_text.hpp"
+#include "platform/text/json_text.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "persistence/parameter_preset.hpp"
-#include "platform/defaults_store.hpp"
+#include "platform/files/defaults_store.hpp"
 
 #include <cstddef>
 #include <functional>

@@ -2,8 +2,8 @@
 
 #include "model/photo_rotation.hpp"
 #include "persistence/selection_rotation.hpp"
-#include "platform/json_text.hpp"
-#include "platform/unicode_text.hpp"
+#include "platform/text/json_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <set>

@@ -1,6 +1,6 @@
 #include "persistence/selection_record_reading.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 #include <algorithm>
 #include <stdexcept>

@@ -2,8 +2,8 @@
 
 #include "persistence/selection_save_values.hpp"
 #include "persistence/selection_store.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 #include <chrono>
 #include <exception>

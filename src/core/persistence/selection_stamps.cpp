@@ -1,6 +1,6 @@
 #include "persistence/selection_stamps.hpp"
 
-#include "platform/json_text.hpp"
+#include "platform/text/json_text.hpp"
 
 #include <algorithm>
 

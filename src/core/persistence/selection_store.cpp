@@ -9,12 +9,12 @@
 #include "persistence/selection_rotation.hpp"
 #include "persistence/selection_stamps.hpp"
 #include "persistence/selection_store_error.hpp"
-#include "platform/file_node.hpp"
-#include "platform/internet_date_time.hpp"
-#include "platform/json_text.hpp"
-#include "platform/sha256.hpp"
-#include "platform/uuid_text.hpp"
-#include "platform/xdg_folders.hpp"
+#include "platform/files/file_node.hpp"
+#include "platform/text/internet_date_time.hpp"
+#include "platform/text/json_text.hpp"
+#include "platform/text/sha256.hpp"
+#include "platform/text/uuid_text.hpp"
+#include "platform/files/xdg_folders.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -7,8 +7,8 @@
 #include "persistence/selection_save_values.hpp"
 #include "persistence/selection_stamps.hpp"
 #include "persistence/selection_store_lock.hpp"
-#include "platform/file_manager.hpp"
-#include "platform/file_node.hpp"
+#include "platform/files/file_manager.hpp"
+#include "platform/files/file_node.hpp"
 
 #include <chrono>
 #include <filesystem>

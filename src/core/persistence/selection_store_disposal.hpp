@@ -1,8 +1,8 @@
 #pragma once
 
 #include "persistence/selection_store.hpp"
-#include "platform/background_executor.hpp"
-#include "platform/main_queue.hpp"
+#include "platform/concurrency/background_executor.hpp"
+#include "platform/concurrency/main_queue.hpp"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/file_lock.hpp"
+#include "platform/files/file_lock.hpp"
 
 #include <filesystem>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "shell/command_cheat_sheet.hpp"
 
 #include "persistence/parameter_preset_store.hpp"
-#include "platform/grapheme_text.hpp"
+#include "platform/text/grapheme_text.hpp"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "model/exif_metadata.hpp"
 #include "model/photo.hpp"
 #include "model/photo_source.hpp"
-#include "platform/geometry.hpp"
+#include "platform/image/geometry.hpp"
 #include "view/view_color.hpp"
 
 #include <array>

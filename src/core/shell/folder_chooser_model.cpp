@@ -1,6 +1,6 @@
 #include "shell/folder_chooser_model.hpp"
 
-#include "platform/localized_text_order.hpp"
+#include "platform/text/localized_text_order.hpp"
 
 #include <algorithm>
 #include <array>

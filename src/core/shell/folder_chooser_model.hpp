@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/folder_probe.hpp"
-#include "platform/mount_table.hpp"
+#include "platform/files/folder_probe.hpp"
+#include "platform/files/mount_table.hpp"
 
 #include <cstddef>
 #include <filesystem>

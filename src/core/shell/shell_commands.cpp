@@ -3,7 +3,7 @@
 #include "app/app_state.hpp"
 #include "model/parameter_panel_pages.hpp"
 #include "persistence/preference_key.hpp"
-#include "platform/random_generator.hpp"
+#include "platform/text/random_generator.hpp"
 
 #include <type_traits>
 

@@ -1,6 +1,6 @@
 #include "shell/source_badge_presentation.hpp"
 
-#include "platform/unicode_text.hpp"
+#include "platform/text/unicode_text.hpp"
 
 namespace sorvin {
 

@@ -1,6 +1,6 @@
 #include "view/adjustment_input.hpp"
 
-#include "platform/white_space_text.hpp"
+#include "platform/text/white_space_text.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -2,7 +2,7 @@
 
 #include "view/curve_display_palette.hpp"
 #include "view/panel_colors.hpp"
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 namespace sorvin {
 

@@ -1,7 +1,7 @@
 #include "ui/app/app_delegate.hpp"
 
 #include "app/app_state.hpp"
-#include "platform/updater.hpp"
+#include "platform/desktop/updater.hpp"
 #include "shell/quit_confirmation.hpp"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/record_saving.hpp"
-#include "platform/updater.hpp"
+#include "platform/desktop/updater.hpp"
 
 #include <QObject>
 #include <QPointer>

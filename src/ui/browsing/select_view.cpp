@@ -2,7 +2,7 @@
 
 #include "app/app_state.hpp"
 #include "panel/parameter_panel_vertical_metrics.hpp"
-#include "platform/random_generator.hpp"
+#include "platform/text/random_generator.hpp"
 #include "shell/browsing_screen_model.hpp"
 #include "shell/command_cheat_sheet.hpp"
 #include "shell/shell_commands.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/srgb_color.hpp"
+#include "platform/image/srgb_color.hpp"
 
 #include <QAbstractButton>
 #include <QColor>

@@ -1,7 +1,7 @@
 #include "ui/panel/parameter_preset_name_validator.hpp"
 
 #include "panel/parameter_preset_save_sheet_model.hpp"
-#include "platform/grapheme_text.hpp"
+#include "platform/text/grapheme_text.hpp"
 
 #include <QLineEdit>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/updater.hpp"
+#include "platform/desktop/updater.hpp"
 
 #include <QObject>
 #include <QUrl>

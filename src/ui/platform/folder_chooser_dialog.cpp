@@ -1,6 +1,6 @@
 #include "ui/platform/folder_chooser_dialog.hpp"
 
-#include "platform/mount_watch.hpp"
+#include "platform/files/mount_watch.hpp"
 #include "ui/platform/chooser_icons.hpp"
 #include "ui/platform/folder_rows_model.hpp"
 #include "ui/platform/sorvin_look.hpp"

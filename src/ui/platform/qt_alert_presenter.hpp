@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/alert_presenter.hpp"
+#include "platform/desktop/alert_presenter.hpp"
 
 #include <functional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/folder_opener.hpp"
+#include "platform/desktop/folder_opener.hpp"
 
 #include <QObject>
 

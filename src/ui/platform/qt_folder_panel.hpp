@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/folder_panel.hpp"
-#include "platform/folder_probe.hpp"
+#include "platform/desktop/folder_panel.hpp"
+#include "platform/files/folder_probe.hpp"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/pasteboard.hpp"
+#include "platform/desktop/pasteboard.hpp"
 
 namespace sorvin {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/single_export_panel.hpp"
-#include "platform/folder_probe.hpp"
+#include "platform/files/folder_probe.hpp"
 
 #include <QPointer>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/signal.hpp"
+#include "platform/concurrency/signal.hpp"
 
 #include <QObject>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "ui/settings/settings_view.hpp"
 
 #include "persistence/app_settings.hpp"
-#include "platform/app_identity.hpp"
+#include "platform/desktop/app_identity.hpp"
 #include "shell/pacing_settings.hpp"
 #include "shell/release_notes.hpp"
 #include "ui/app/app_delegate.hpp"
