@@ -15,6 +15,7 @@
 #include "model/photo_parameters.hpp"
 #include "platform/files/output_file.hpp"
 #include "platform/image/heif_encoder.hpp"
+#include "quiet_fork.hpp"
 #include "synthetic_photo.hpp"
 
 #include <benchmark/benchmark.h>
@@ -44,7 +45,7 @@ const fs::path& workFolder() {
         fs::path path = fs::temp_directory_path() / ("sorvin-export-memory-" + std::to_string(::getpid()));
         Folder() {
             fs::create_directories(path / "out");
-            const pid_t child = fork();
+            const pid_t child = bench::forkOnceOtherThreadsSleep();
             if (child == 0) {
                 const auto bytes = JpegEncoder::encode(
                     *bench::gradientPhoto(bench::kPhotoWidth, bench::kPhotoHeight, 10, 3), 90, {}, {});
@@ -66,7 +67,7 @@ const fs::path& workFolder() {
 // failed), from the kernel's account of the child.
 template <typename Work>
 std::optional<double> peakOfChild(Work work) {
-    const pid_t child = fork();
+    const pid_t child = bench::forkOnceOtherThreadsSleep();
     if (child == 0) _exit(work() ? 0 : 1);
     int status = 0;
     struct rusage usage {};

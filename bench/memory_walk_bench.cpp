@@ -15,6 +15,7 @@
 #include "platform/concurrency/background_executor.hpp"
 #include "platform/files/defaults_store.hpp"
 #include "platform/memory/memory_return.hpp"
+#include "quiet_fork.hpp"
 #include "served_main_queue.hpp"
 #include "synthetic_photo.hpp"
 
@@ -133,7 +134,7 @@ void MemoryWalk(benchmark::State& state) {
         // A process of its own, so that one mode's heap does not count in the other's figures.
         int channel[2];
         if (pipe(channel) != 0) state.SkipWithError("no pipe");
-        const pid_t child = fork();
+        const pid_t child = bench::forkOnceOtherThreadsSleep();
         if (child == 0) {
             close(channel[0]);
             const Figures measured = walk(root, lowMemory);

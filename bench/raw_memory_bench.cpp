@@ -10,6 +10,7 @@
 #include "large_xtrans_raf.hpp"
 #include "platform/memory/memory_return.hpp"
 #include "process_memory.hpp"
+#include "quiet_fork.hpp"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -64,7 +65,7 @@ void Ours(benchmark::State& state) {
     for (auto _ : state) {
         int channel[2];
         if (pipe(channel) != 0) return state.SkipWithError("no pipe");
-        const pid_t child = fork();
+        const pid_t child = bench::forkOnceOtherThreadsSleep();
         if (child == 0) {
             close(channel[0]);
             const Figures measured = developInThisProcess(file, count);

@@ -15,6 +15,7 @@
 #include "platform/files/atomic_file.hpp"
 #include "../tests/support/selection_values.hpp"
 #include "process_memory.hpp"
+#include "quiet_fork.hpp"
 #include "served_main_queue.hpp"
 
 #include <algorithm>
@@ -261,7 +262,7 @@ LoadFigures inChildProcess(const std::function<LoadFigures()>& step) {
     LoadFigures figures;
     int channel[2];
     if (pipe(channel) != 0) return figures;
-    const pid_t child = fork();
+    const pid_t child = bench::forkOnceOtherThreadsSleep();
     if (child == 0) {
         close(channel[0]);
         const LoadFigures measured = step();
