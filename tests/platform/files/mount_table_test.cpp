@@ -33,6 +33,28 @@ TEST(MountTableTest, ReadsEveryLineItCanAndUnescapesPaths) {
     EXPECT_EQ(table.mounts()[2].source, "/home/u/Photos");
 }
 
+// The mount nearest above a path goes by whole names ("/mnt2" is not under "/mnt"), the last one
+// made at a point wins, and a path written with a trailing or doubled slash is the same path.
+TEST(MountTableTest, TheMountAboveAPathGoesByWholeNames) {
+    const MountTable table = MountTable::parse("28 1 254:0 / / rw - ext4 /dev/vda rw\n"
+                                               "61 28 0:51 / /mnt rw - nfs4 nas:/a rw\n"
+                                               "62 61 0:52 / /mnt/x rw - nfs4 nas:/b rw\n"
+                                               "63 61 0:53 / /mnt/x rw - nfs4 nas:/c rw\n");
+    const auto idAbove = [&](const char* path) {
+        const MountTable::Mount* mount = table.mountAbove(path);
+        return mount ? mount->id : 0;
+    };
+    EXPECT_EQ(idAbove("/"), 28u);
+    EXPECT_EQ(idAbove("/home/u"), 28u);
+    EXPECT_EQ(idAbove("/mnt"), 61u);
+    EXPECT_EQ(idAbove("/mnt2/y"), 28u);
+    EXPECT_EQ(idAbove("/mnt/xy"), 61u);
+    EXPECT_EQ(idAbove("/mnt/x"), 63u);
+    EXPECT_EQ(idAbove("/mnt//x/"), 63u);
+    EXPECT_EQ(idAbove("/mnt/x/deep/er"), 63u);
+    EXPECT_EQ(MountTable::parse("61 28 0:51 / /mnt rw - nfs4 nas:/a rw\n").mountAbove("/home"), nullptr);
+}
+
 // Only a mount that can show nothing but its own file system lets the table answer alone.
 TEST(MountTableTest, DisksAndMemoryKeepTheirOwnFilesSharesFuseAndOverlaysMayNot) {
     const struct {

@@ -63,7 +63,7 @@ std::optional<MountTable::Mount> mountOf(std::string_view line) {
         return std::nullopt;
     mount.device = makedev(major, minor);
     mount.root = unescaped(fields[3]);
-    mount.mountPoint = unescaped(fields[4]);
+    mount.mountPoint = FilePath::standardized(unescaped(fields[4]));
     std::size_t separator = 6;
     while (separator < fields.size() && fields[separator] != "-")
         ++separator;
@@ -140,11 +140,16 @@ MountTable MountTable::parse(std::string_view mountinfo) {
 }
 
 const MountTable::Mount* MountTable::mountAbove(const fs::path& resolved) const {
+    // Compared as text, the path made standard once, as the mount points were when the table was
+    // read: the folder choosers ask this for every row, and a walk for every name of its path.
+    const std::string path = FilePath::standardized(resolved).native();
     const Mount* above = nullptr;
-    for (const Mount& mount : mounts_)
-        if ((mount.mountPoint == resolved || FilePath::isInside(resolved, mount.mountPoint)) &&
-            (!above || mount.mountPoint.native().size() >= above->mountPoint.native().size()))
-            above = &mount;
+    for (const Mount& mount : mounts_) {
+        const std::string& point = mount.mountPoint.native();
+        const bool under = path.starts_with(point) &&
+                           (path.size() == point.size() || point.back() == '/' || path[point.size()] == '/');
+        if (under && (!above || point.size() >= above->mountPoint.native().size())) above = &mount;
+    }
     return above;
 }
 
