@@ -40,7 +40,7 @@ protected:
 
     TemporaryFolder root;
     ManualMainQueue queue;
-    ManualExecutor executor;
+    ManualExecutor executor{true}; // the walks wait only for their disks
     FolderProbe probe{queue, executor};
     int changes = 0;
     FolderChooserModel model{probe, root.path(), [this] { ++changes; }};

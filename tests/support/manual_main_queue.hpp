@@ -86,10 +86,16 @@ public:
         DiskId disk = kAnyDisk;
     };
 
+    ManualExecutor() = default;
+    // Work of no disk in particular then runs at once where it is handed over, and is not counted:
+    // the walks of the folder probe wait here only for the calls to their disks.
+    explicit ManualExecutor(bool runsWorkOfNoDiskAtOnce) : runsWorkOfNoDiskAtOnce_(runsWorkOfNoDiskAtOnce) {}
+
     void run(TaskPriority priority, std::function<void()> task) override {
         runOnDisk(priority, kAnyDisk, std::move(task));
     }
     void runOnDisk(TaskPriority priority, DiskId disk, std::function<void()> task) override {
+        if (disk == kAnyDisk && runsWorkOfNoDiskAtOnce_) return task();
         jobs_.push_back({priority, std::move(task), disk});
         ++started_;
     }
@@ -112,6 +118,7 @@ public:
     }
 
 private:
+    bool runsWorkOfNoDiskAtOnce_ = false;
     std::vector<Job> jobs_;
     std::size_t started_ = 0;
 };

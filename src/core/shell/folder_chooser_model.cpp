@@ -89,7 +89,7 @@ void FolderChooserModel::openRow(std::size_t row) {
 // A file is no folder to open.
 void FolderChooserModel::openEntry(std::size_t entry) {
     if (entry < entries_.size() && shown(entries_[entry]) && entries_[entry].state != PathState::notFolder)
-        openFolder(entries_[entry].path);
+        openFolder(pathOf(entries_[entry]));
 }
 
 void FolderChooserModel::select(std::optional<std::size_t> row) {
@@ -107,7 +107,7 @@ void FolderChooserModel::selectEntry(std::optional<std::size_t> entry) {
         return;
     }
     selected_ = entry;
-    fieldText_ = entries_[*entry].path.string();
+    fieldText_ = pathOf(entries_[*entry]).string();
     // A folder chosen before its turn is asked at once.
     if (!entries_[*entry].asked) ask(*entry);
     changed_();
@@ -187,8 +187,8 @@ std::vector<FolderChooserModel::Row> FolderChooserModel::rows() const {
 }
 
 std::optional<FolderChooserModel::Row> FolderChooserModel::entryRow(std::size_t entry) const {
-    if (entry >= entries_.size() || !shown(entries_[entry])) return std::nullopt;
-    return Row{entries_[entry].name, entries_[entry].path, entries_[entry].state};
+    if (!entryShown(entry)) return std::nullopt;
+    return Row{entries_[entry].name, pathOf(entries_[entry]), entries_[entry].state};
 }
 
 FolderChooserModel::RowChanges FolderChooserModel::takeRowChanges() {
@@ -245,7 +245,7 @@ std::optional<std::filesystem::path> FolderChooserModel::choice() const {
     if (selected_) {
         const Entry& entry = entries_[*selected_];
         const bool folder = entry.state == PathState::folder || (entry.state == PathState::asking && entry.listedAsFolder);
-        return folder ? std::optional(entry.path) : std::nullopt;
+        return folder ? std::optional(pathOf(entry)) : std::nullopt;
     }
     if (target_) return target_->state == PathState::folder ? std::optional(target_->path) : std::nullopt;
     return listing_ == PathState::folder ? std::optional(folder_) : std::nullopt;
@@ -334,7 +334,7 @@ void FolderChooserModel::listed(std::optional<FolderProbeListing> listing) {
                    : PathState::unreadable;
     // A row chosen while the listing was out is kept by its name, as is the folder left going up.
     std::optional<std::filesystem::path> selectedPath =
-        selected_ && *selected_ < entries_.size() ? std::optional(entries_[*selected_].path) : std::nullopt;
+        selected_ && *selected_ < entries_.size() ? std::optional(pathOf(entries_[*selected_])) : std::nullopt;
     const bool cameFromBelow = !selectedPath && selectWhenListed_;
     if (cameFromBelow) selectedPath = std::exchange(selectWhenListed_, std::nullopt);
     selected_.reset();
@@ -342,6 +342,9 @@ void FolderChooserModel::listed(std::optional<FolderProbeListing> listing) {
     entries_.reserve(listing->entries.size());
     entriesOut_ = 0;
     nextToAsk_ = 0;
+    // Compared by name: the rows are all in the folder listed.
+    std::optional<std::string> selectedName;
+    if (selectedPath && selectedPath->parent_path() == folder_) selectedName = selectedPath->filename().string();
     // The listing tells folders and plain files apart: only links, entries it could not tell and
     // mount points (which may not answer) are asked.
     std::set<std::string> mountedHere;
@@ -350,7 +353,6 @@ void FolderChooserModel::listed(std::optional<FolderProbeListing> listing) {
     for (FolderProbeEntry& entry : listing->entries) {
         if (entry.listedAsFile && !listsFiles_) continue;
         Entry added;
-        added.path = folder_ / entry.name;
         added.name = std::move(entry.name);
         added.listedAsFolder = entry.listedAsFolder;
         added.listedAsFile = entry.listedAsFile;
@@ -358,12 +360,12 @@ void FolderChooserModel::listed(std::optional<FolderProbeListing> listing) {
             added.state = added.listedAsFile ? PathState::notFolder : PathState::folder;
             added.asked = true;
         }
-        if (selectedPath == added.path && !added.name.starts_with('.')) selected_ = entries_.size();
+        if (selectedName == added.name && !added.name.starts_with('.')) selected_ = entries_.size();
         entries_.push_back(std::move(added));
     }
     changedEntries_.assign(entries_.size(), false);
     if (selected_ && cameFromBelow) {
-        fieldText_ = entries_[*selected_].path.string();
+        fieldText_ = pathOf(entries_[*selected_]).string();
         if (!entries_[*selected_].asked) ask(*selected_);
     }
     askNextEntries();
@@ -389,20 +391,22 @@ void FolderChooserModel::ask(std::size_t index) {
     entry.asked = true;
     entry.waiting = true;
     ++entriesOut_;
-    entry.question = probe_.isFolder(entry.path, kAnswerWait,
+    entry.question = probe_.isFolder(pathOf(entry), kAnswerWait,
                                      [this, index](std::optional<bool> isFolder) { entryAnswered(index, isFolder); });
 }
 
 void FolderChooserModel::entryAnswered(std::size_t index, std::optional<bool> isFolder) {
     Entry& entry = entries_[index];
-    const std::optional<Row> before = entryRow(index);
+    const bool shownBefore = shown(entry);
+    const PathState stateBefore = entry.state;
     entry.state = !isFolder ? PathState::notAnswering : *isFolder ? PathState::folder : PathState::notFolder;
     // None is the deadline's word; the answer itself comes once, however late.
     if (std::exchange(entry.waiting, false)) {
         --entriesOut_;
         askNextEntries();
     }
-    if (entryRow(index) == before) return;
+    // The row is the same unless it came, went or says something else.
+    if (shown(entry) == shownBefore && (!shownBefore || entry.state == stateBefore)) return;
     rowChanged(index);
     changed_();
 }

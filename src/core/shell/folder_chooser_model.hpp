@@ -90,6 +90,7 @@ public:
     // The entries of the folder listed, in the same order, shown or not; a row when shown.
     std::size_t entryCount() const { return entries_.size(); }
     std::optional<Row> entryRow(std::size_t entry) const;
+    bool entryShown(std::size_t entry) const { return entry < entries_.size() && shown(entries_[entry]); }
     RowChanges takeRowChanges();
     // Whether every entry shown or to be shown has said what it is, or that it does not answer.
     bool everyEntryAnswered() const;
@@ -115,8 +116,7 @@ public:
 
 private:
     struct Entry {
-        std::string name;
-        std::filesystem::path path;
+        std::string name; // in the folder listed
         bool listedAsFolder = false;
         bool listedAsFile = false;
         PathState state = PathState::asking;
@@ -135,6 +135,7 @@ private:
 
     std::filesystem::path resolved(const std::string& text) const;
     bool shown(const Entry& entry) const;
+    std::filesystem::path pathOf(const Entry& entry) const { return folder_ / entry.name; }
     std::optional<std::size_t> entryOfRow(std::size_t row) const;
     void listed(std::optional<FolderProbeListing> listing);
     void rowChanged(std::size_t entry);

@@ -69,13 +69,13 @@ void FolderRowsModel::update(const FolderChooserModel::RowChanges& changes) {
         beginResetModel();
         entries_.clear();
         for (std::size_t entry = 0; entry < chooser_.entryCount(); ++entry)
-            if (chooser_.entryRow(entry)) entries_.push_back(entry);
+            if (chooser_.entryShown(entry)) entries_.push_back(entry);
         endResetModel();
         return;
     }
     std::vector<std::size_t> appearing, going;
     for (const std::size_t entry : changes.entries) {
-        const bool shown = chooser_.entryRow(entry).has_value();
+        const bool shown = chooser_.entryShown(entry);
         if (shown != rowOf(entry).has_value()) (shown ? appearing : going).push_back(entry);
     }
     removeHidden(going);

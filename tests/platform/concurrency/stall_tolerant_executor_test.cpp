@@ -67,6 +67,44 @@ TEST(StallTolerantExecutor, RunsQuickWorkOnTheThreadsItKeeps) {
     EXPECT_LE(executor.threadCount(), 2u);
 }
 
+// Work handed over in a burst while the threads wait for it runs on all of them at once: the
+// thread woken for the first piece wakes the next, and the one handing over need not wake each.
+// Each burst's pieces wait for one another, so one left waiting holds the burst; the supervisor
+// looks too seldom here to make up for it.
+TEST(StallTolerantExecutor, ABurstOfWorkRunsOnEveryWaitingThread) {
+    constexpr int kWorkers = 4, kBursts = 50;
+    struct Meeting {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int arrived = 0;
+        int stuck = 0;
+        // False when the others of its burst did not come within a time only a fault takes.
+        void arrive(int burst) {
+            std::unique_lock lock(mutex);
+            ++arrived;
+            changed.notify_all();
+            if (!changed.wait_for(lock, 10s, [&] { return arrived >= (burst + 1) * kWorkers; })) ++stuck;
+        }
+        int stuckCount() {
+            const std::lock_guard lock(mutex);
+            return stuck;
+        }
+    };
+    auto meeting = std::make_shared<Meeting>();
+    auto board = std::make_shared<Board>();
+    StallTolerantExecutor executor({.workers = kWorkers, .stallAfter = 60.0});
+    for (int burst = 0; burst < kBursts; ++burst) {
+        for (int piece = 0; piece < kWorkers; ++piece)
+            executor.run(TaskPriority::userInitiated, [meeting, board, burst] {
+                meeting->arrive(burst);
+                board->finish();
+            });
+        ASSERT_TRUE(board->waitFor((burst + 1) * kWorkers)) << "burst " << burst;
+        ASSERT_EQ(meeting->stuckCount(), 0) << "a piece of burst " << burst << " waited while threads were free";
+    }
+    EXPECT_EQ(executor.threadCount(), std::size_t(kWorkers));
+}
+
 // Every thread stalled: the work queued behind them still runs, on a thread started for it, and
 // the threads started so leave once the stalled ones came back.
 TEST(StallTolerantExecutor, WorkQueuedBehindStalledThreadsStillRuns) {

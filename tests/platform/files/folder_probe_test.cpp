@@ -7,6 +7,7 @@
 #include "support/test_support.hpp"
 
 #include <fstream>
+#include <limits>
 #include <gtest/gtest.h>
 #include <map>
 #include <utility>
@@ -18,6 +19,14 @@ namespace sorvin::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Runs the first step of every walk handed over, which asks no disk: it hands the walk to the disk
+// of its first call.
+void placeWalks(ManualExecutor& executor) {
+    for (std::size_t job = 0; job < executor.waiting();)
+        if (executor.job(job).disk == kAnyDisk) executor.runAt(job);
+        else ++job;
+}
 
 // A worker that does not come back says nothing until the wait is over, then "no answer"; its
 // answer still comes when it does. A second question for the same path waits for the same worker,
@@ -32,7 +41,8 @@ TEST(FolderProbe, ADiskThatDoesNotAnswerHoldsOneWorkerAndAnswersLate) {
     queue.advance(0.3);
     auto b = probe.isFolder(root.path() / "", 0.5, [&](std::optional<bool> answer) { second.push_back(answer); });
     auto c = probe.isFolder(root.path() / "gone", 0.5, [&](std::optional<bool> answer) { other.push_back(answer); });
-    EXPECT_EQ(executor.started(), 2u) << "one worker per path";
+    placeWalks(executor);
+    EXPECT_EQ(executor.waiting(), 2u) << "one worker per path";
     queue.advance(0.19);
     EXPECT_TRUE(first.empty());
     queue.advance(0.02);
@@ -46,8 +56,46 @@ TEST(FolderProbe, ADiskThatDoesNotAnswerHoldsOneWorkerAndAnswersLate) {
     queue.advance(1);
     EXPECT_EQ(other, (std::vector<std::optional<bool>>{false}));
     // Answered, the path is asked afresh.
+    const std::size_t handedOver = executor.started();
     auto d = probe.isFolder(root.path(), 0.5, [](std::optional<bool>) {});
-    EXPECT_EQ(executor.started(), 3u);
+    EXPECT_EQ(executor.started(), handedOver + 1);
+}
+
+// Each question is told that its wait ran out at its own time, whatever order the waits fall due
+// in; one answered or dropped before is told nothing of it, and a wait without end never runs out.
+// The answers still come, however late.
+TEST(FolderProbe, EachQuestionIsToldWhenItsOwnWaitRunsOut) {
+    TemporaryFolder root;
+    for (const char* name : {"a", "b", "c", "d", "e"}) fs::create_directories(root.path() / name);
+    ManualMainQueue queue;
+    ManualExecutor executor;
+    FolderProbe probe(queue, executor);
+    std::map<std::string, std::vector<std::pair<double, std::optional<bool>>>> told;
+    const auto ask = [&](const char* name, double wait) {
+        return probe.isFolder(root.path() / name, wait,
+                              [&told, &queue, name](std::optional<bool> answer) { told[name].emplace_back(queue.now(), answer); });
+    };
+    auto a = ask("a", 2);
+    auto b = ask("b", 0.5);
+    auto c = ask("c", 1);
+    auto d = ask("d", 0.25);
+    auto e = ask("e", std::numeric_limits<double>::infinity());
+    d.cancel();
+    placeWalks(executor);
+    ASSERT_EQ(executor.waiting(), 4u) << "the question dropped asks nothing";
+    executor.runAt(2); // c's disk answers at once
+    queue.runPending();
+    queue.advance(3);
+    using Told = std::vector<std::pair<double, std::optional<bool>>>;
+    EXPECT_EQ(told["a"], (Told{{2.0, std::nullopt}}));
+    EXPECT_EQ(told["b"], (Told{{0.5, std::nullopt}}));
+    EXPECT_EQ(told["c"], (Told{{0.0, true}}));
+    EXPECT_TRUE(told["d"].empty());
+    EXPECT_TRUE(told["e"].empty());
+    executor.runAll();
+    queue.runPending();
+    EXPECT_EQ(told["a"], (Told{{2.0, std::nullopt}, {3.0, true}}));
+    EXPECT_EQ(told["e"], (Told{{3.0, true}}));
 }
 
 // A question dropped hears nothing more, and a worker that comes back after the probe is gone
@@ -148,6 +196,7 @@ TEST(FolderProbe, ALinkIsFollowedAmongTheQuestionsOfTheDiskItPointsTo) {
     std::optional<bool> link, near;
     auto a = probe.isFolder(root.path() / "local" / "link", 5, [&](std::optional<bool> answer) { link = answer; });
     auto b = probe.isFolder(root.path() / "local" / "near", 5, [&](std::optional<bool> answer) { near = answer; });
+    placeWalks(executor);
     ASSERT_EQ(executor.waiting(), 2u);
     EXPECT_EQ(executor.job(0).disk, kLocal);
     EXPECT_EQ(executor.job(1).disk, kLocal);
@@ -182,6 +231,7 @@ TEST(FolderProbe, TheWaitCountsFromTheDisksLastAnswer) {
     FolderProbe probe(queue, executor, disk);
     std::vector<std::optional<bool>> heard;
     auto question = probe.isFolder(root.path() / "a" / "b" / "c" / "d", 0.5, [&](std::optional<bool> answer) { heard.push_back(answer); });
+    placeWalks(executor);
     for (int call = 0; call < 5; ++call) {
         queue.advance(0.4);
         ASSERT_EQ(executor.waiting(), 1u);

@@ -35,6 +35,12 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
     // For each thread, when it started the work it is busy with; none while it waits for work.
     Threads threads;
     std::size_t idle = 0;
+    // A waiting thread was woken for work and has not taken any yet: work that comes meanwhile wakes
+    // nobody else, and the thread that takes work wakes the next if more waits. The thread that
+    // hands work over, often the main thread, then rarely has to wake one.
+    bool waking = false;
+    // The supervisor sleeps until work waits, rather than looking every stall time.
+    bool supervisorSleeps = false;
     bool closed = false;
 
     // Threads that will take work soon: waiting for it, or busy for less than the stall time.
@@ -65,22 +71,38 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
     }
 
     // More work may start than threads wait for it: another thread, unless enough are busy for
-    // less than the stall time (the supervisor sees to those that stall).
-    void queued() {
+    // less than the stall time (the supervisor sees to those that stall). True when a waiting
+    // thread is to be woken for it, once the lock is let go.
+    bool queued() {
         if (startable() > idle && freeSoon(Clock::now()) < setup.workers) startThread();
-        supervisorWakes.notify_one();
+        if (supervisorSleeps) supervisorWakes.notify_one();
+        return wakeOne();
+    }
+
+    // Whether a waiting thread is to be woken for the work that may start: not while another is
+    // already on its way to it.
+    bool wakeOne() {
+        if (waking || idle == 0 || startable() == 0) return false;
+        waking = true;
+        return true;
     }
 
     void work(Threads::iterator me) {
         runBelowMainThread();
         std::unique_lock lock(mutex);
         for (;;) {
-            workWaits.wait(lock, [&] { return closed || startable() > 0; });
+            while (!closed && startable() == 0) {
+                workWaits.wait(lock);
+                waking = false;
+            }
             if (closed) break;
             auto [disk, task] = *disks.start();
             --idle;
             *me = Clock::now();
+            waking = false;
+            const bool wakeNext = wakeOne();
             lock.unlock();
+            if (wakeNext) workWaits.notify_one();
             task();
             task = nullptr; // what the work holds goes before the thread takes more
             lock.lock();
@@ -102,14 +124,16 @@ struct StallTolerantExecutor::Shared : std::enable_shared_from_this<Shared> {
         std::unique_lock lock(mutex);
         while (!closed) {
             if (startable() == 0) {
+                supervisorSleeps = true;
                 supervisorWakes.wait(lock, [&] { return closed || startable() > 0; });
+                supervisorSleeps = false;
                 continue;
             }
             supervisorWakes.wait_for(lock, stallAfter);
             if (closed) break;
             std::size_t free = freeSoon(Clock::now());
             while (free < wanted() && startThread()) ++free;
-            workWaits.notify_all();
+            if (startable() > 0 && idle > 0) workWaits.notify_all();
         }
     }
 };
@@ -149,13 +173,14 @@ void StallTolerantExecutor::run(TaskPriority priority, std::function<void()> tas
 }
 
 void StallTolerantExecutor::runOnDisk(TaskPriority, DiskId disk, std::function<void()> task) {
+    bool wake = false;
     {
         const std::lock_guard lock(shared_->mutex);
         if (shared_->closed) return;
         shared_->disks.push(disk, std::move(task));
-        shared_->queued();
+        wake = shared_->queued();
     }
-    shared_->workWaits.notify_one();
+    if (wake) shared_->workWaits.notify_one();
 }
 
 std::size_t StallTolerantExecutor::threadCount() const {

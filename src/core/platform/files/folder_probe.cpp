@@ -3,8 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <limits>
 #include <mutex>
+#include <queue>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sorvin {
@@ -21,28 +25,56 @@ constexpr int kMostLinks = 40;
 // the main thread is not told ten times for each of thousands of rows.
 constexpr auto kAnsweringEvery = std::chrono::milliseconds(20);
 
+// Whether an absolute path is already normal: no empty name, "." or "..", nor a slash at its end.
+// Most are (a folder's path and a name in it), and the main thread asks for thousands at once.
+bool isNormal(const std::string& path) {
+    if (path.empty() || path[0] != '/') return false;
+    if (path.size() == 1) return true;
+    for (std::size_t start = 1;;) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view name(path.data() + start, end - start);
+        if (name.empty() || name == "." || name == "..") return false;
+        if (end == path.size()) return true;
+        start = end + 1;
+    }
+}
+
 // "/a/b/" and "/a/./b" are "/a/b"; a relative path is taken from the working folder.
-fs::path normal(const fs::path& path) {
+std::string normal(const fs::path& path) {
+    if (isNormal(path.native())) return path.native();
     std::error_code ignored;
     fs::path result = (path.is_absolute() ? path : fs::absolute(path, ignored)).lexically_normal();
     if (!result.has_filename() && result.has_relative_path()) result = result.parent_path();
-    return result;
+    return result.native();
+}
+
+// The names of a normal path, the last first.
+std::vector<std::string> namesBackwards(const std::string& path) {
+    std::vector<std::string> names;
+    for (std::size_t end = path.size(); end > 1;) {
+        const std::size_t slash = path.rfind('/', end - 1);
+        if (end > slash + 1) names.emplace_back(path, slash + 1, end - slash - 1);
+        end = slash;
+    }
+    return names;
 }
 
 } // namespace
 
 // How many questions not cancelled wait for the answer about a path; the walk reads it before
-// each call, and gives up once nobody waits.
+// each call, and gives up once nobody waits. And, on the main thread, when the disk last answered
+// one of the walk's calls.
 struct FolderProbe::Interest {
     std::atomic<int> waiting = 0;
+    double lastAnswer = 0;
 };
 
 struct FolderProbe::Question::Waiter {
     std::function<void(const Answer*)> answer;
-    MainQueue::Timer deadline;
     double wait = 0;
     double askedAt = 0;
     bool cancelled = false;
+    bool answered = false; // the disk's answer came: no deadline is told any more
     std::shared_ptr<Interest> interest;
 
     void letGo() {
@@ -55,10 +87,32 @@ struct FolderProbe::Question::Waiter {
 // Where the workers post their answers and hand their walks on; emptied when the probe goes, so
 // that a worker that comes back from a stalled disk after the program left the main queue posts
 // nothing and hands nothing to an executor that may be gone.
-struct FolderProbe::Mailbox {
+struct FolderProbe::Mailbox : std::enable_shared_from_this<Mailbox> {
     std::mutex mutex;
     MainQueue* mainQueue = nullptr;
     BackgroundExecutor* executor = nullptr;
+    // What the walks told since the main thread last looked, in order. Answers that come while it
+    // is busy are taken together: one turn of its event loop for them, not one each.
+    std::vector<std::function<void(State&)>> told;
+    std::weak_ptr<State> state;
+
+    void post(std::function<void(State&)> what) {
+        const std::lock_guard lock(mutex);
+        if (!mainQueue) return;
+        told.push_back(std::move(what));
+        if (told.size() == 1) mainQueue->post([box = shared_from_this()] { box->deliver(); });
+    }
+
+    // On the main thread.
+    void deliver() {
+        std::vector<std::function<void(State&)>> taken;
+        {
+            const std::lock_guard lock(mutex);
+            taken.swap(told);
+        }
+        for (auto& what : taken)
+            if (const auto probe = state.lock()) what(*probe);
+    }
 };
 
 // A question's way down its path, on the workers: what is walked (no link in it), its kind, the
@@ -66,7 +120,6 @@ struct FolderProbe::Mailbox {
 struct FolderProbe::Walk {
     std::shared_ptr<const FolderProbeDisk> disk;
     std::shared_ptr<Mailbox> mailbox;
-    std::weak_ptr<State> state;
     std::shared_ptr<Interest> interest;
     Key key;
     fs::path at{"/"};
@@ -83,12 +136,16 @@ struct FolderProbe::Walk {
 };
 
 struct FolderProbe::State : std::enable_shared_from_this<State> {
-    // The questions with a walk out, who waits for each answer, and when the disk last answered
-    // one of the walk's calls.
+    // The questions with a walk out, and who waits for each answer.
     struct Out {
         std::vector<std::weak_ptr<Question::Waiter>> waiters;
         std::shared_ptr<Interest> interest;
-        double lastAnswer = 0;
+    };
+    // When a question's wait may run out; the earliest first.
+    struct Due {
+        double at = 0;
+        std::weak_ptr<Question::Waiter> waiter;
+        bool operator>(const Due& other) const { return at > other.at; }
     };
 
     State(MainQueue& mainQueue, BackgroundExecutor& executor, std::shared_ptr<const FolderProbeDisk> disk,
@@ -100,15 +157,22 @@ struct FolderProbe::State : std::enable_shared_from_this<State> {
     std::shared_ptr<const FolderProbeDisk> disk;
     std::shared_ptr<Mailbox> mailbox;
     std::map<Key, Out> out;
+    // The deadlines of the questions out, behind one timer for the earliest: thousands of rows are
+    // asked at once, and a timer each would cost the main thread more than the questions. A
+    // question answered or cancelled leaves its place here until it falls due.
+    std::priority_queue<Due, std::vector<Due>, std::greater<>> dues;
+    MainQueue::Timer tick;
+    double tickAt = std::numeric_limits<double>::infinity();
 
-    // The walk starts among the questions of the disk its first call asks (the mount table tells
-    // it; the path is normal, so the first call is about its first name).
+    // The walk starts among work of no disk in particular, which asks no disk: there its path is
+    // taken apart and the mount table tells the disk its first call asks, which it is handed to.
+    // The main thread does neither for each of the thousands of rows it asks about.
     void start(const Key& key, std::shared_ptr<Interest> interest) {
-        Walk walk{disk, mailbox, weak_from_this(), std::move(interest), key, "/", FolderProbePathKind::folder, {}, 0};
-        for (const fs::path& name : key.second.relative_path()) walk.ahead.push_back(name.string());
-        std::reverse(walk.ahead.begin(), walk.ahead.end());
-        const DiskId first = disk->diskOf(walk.ahead.empty() ? walk.at : walk.at / walk.ahead.back());
-        executor.runOnDisk(TaskPriority::userInitiated, first, [walk = std::move(walk), first]() mutable { walk.goOn(first); });
+        Walk walk{disk, mailbox, std::move(interest), key, "/", FolderProbePathKind::folder, {}, 0};
+        executor.runOnDisk(TaskPriority::userInitiated, kAnyDisk, [walk = std::move(walk)]() mutable {
+            walk.ahead = namesBackwards(walk.key.second);
+            walk.goOn(kAnyDisk);
+        });
     }
 
     void answered(const Key& key, const Answer& answer) {
@@ -117,13 +181,13 @@ struct FolderProbe::State : std::enable_shared_from_this<State> {
         for (const auto& weak : node.mapped().waiters) {
             const auto waiter = weak.lock();
             if (!waiter || waiter->cancelled) continue;
-            waiter->deadline.cancel();
+            waiter->answered = true;
             waiter->answer(&answer);
         }
     }
 
     void answering(const Key& key) {
-        if (const auto found = out.find(key); found != out.end()) found->second.lastAnswer = mainQueue.now();
+        if (const auto found = out.find(key); found != out.end()) found->second.interest->lastAnswer = mainQueue.now();
     }
 
     // The walk gave up, nobody waiting: unless a question came for the path meanwhile, which
@@ -135,25 +199,39 @@ struct FolderProbe::State : std::enable_shared_from_this<State> {
         else out.erase(found);
     }
 
-    // The wait counts from the question, or from the disk's last answer to its walk when that came
-    // later.
-    static void arm(const std::shared_ptr<Question::Waiter>& waiter, double seconds, const std::weak_ptr<State>& state,
-                    MainQueue& mainQueue, const Key& key) {
-        waiter->deadline = mainQueue.postAfter(seconds, [weak = std::weak_ptr(waiter), state, &mainQueue, key] {
-            const auto waiting = weak.lock();
-            if (!waiting || waiting->cancelled) return;
-            if (const auto probe = state.lock()) {
-                double from = waiting->askedAt;
-                if (const auto found = probe->out.find(key); found != probe->out.end())
-                    from = std::max(from, found->second.lastAnswer);
-                const double left = from + waiting->wait - mainQueue.now();
-                if (left > 1e-9) {
-                    arm(waiting, left, state, mainQueue, key);
-                    return;
-                }
-            }
-            waiting->answer(nullptr);
+    // A wait without end never runs out.
+    void expect(double at, std::weak_ptr<Question::Waiter> waiter) {
+        if (!std::isfinite(at)) return;
+        dues.push({at, std::move(waiter)});
+        armFor(at);
+    }
+
+    void armFor(double at) {
+        if (at >= tickAt) return;
+        tick.cancel();
+        tickAt = at;
+        tick = mainQueue.postAfter(at - mainQueue.now(), [weak = weak_from_this()] {
+            if (const auto probe = weak.lock()) probe->expire();
         });
+    }
+
+    // The waits that ran out are told so. A wait counts from the question, or from the disk's last
+    // answer to its walk when that came later.
+    void expire() {
+        const auto keep = shared_from_this(); // a question told may drop the probe
+        tickAt = std::numeric_limits<double>::infinity();
+        while (!dues.empty() && dues.top().at <= mainQueue.now() + 1e-9) {
+            const auto waiter = dues.top().waiter.lock();
+            dues.pop();
+            if (!waiter || waiter->cancelled || waiter->answered) continue;
+            const double from = std::max(waiter->askedAt, waiter->interest ? waiter->interest->lastAnswer : 0.0);
+            if (const double until = from + waiter->wait; until > mainQueue.now() + 1e-9) {
+                dues.push({until, waiter});
+                continue;
+            }
+            waiter->answer(nullptr);
+        }
+        if (!dues.empty()) armFor(dues.top().at);
     }
 };
 
@@ -213,11 +291,7 @@ void FolderProbe::Walk::handOver(DiskId next) {
 }
 
 void FolderProbe::Walk::tell(std::function<void(State&)> told) const {
-    const std::lock_guard lock(mailbox->mutex);
-    if (!mailbox->mainQueue) return;
-    mailbox->mainQueue->post([state = state, told = std::move(told)] {
-        if (const auto probe = state.lock()) told(*probe);
-    });
+    mailbox->post(std::move(told));
 }
 
 void FolderProbe::Walk::answer(Answer answer) const {
@@ -245,7 +319,6 @@ FolderProbe::Question& FolderProbe::Question::operator=(Question&& other) noexce
 void FolderProbe::Question::cancel() {
     if (!waiter_) return;
     waiter_->cancelled = true;
-    waiter_->deadline.cancel();
     waiter_->letGo();
     waiter_.reset();
 }
@@ -256,12 +329,14 @@ FolderProbe::FolderProbe(MainQueue& mainQueue, BackgroundExecutor& executor,
       state_(std::make_shared<State>(mainQueue, executor, disk_, mailbox_)) {
     mailbox_->mainQueue = &mainQueue;
     mailbox_->executor = &executor;
+    mailbox_->state = state_;
 }
 
 FolderProbe::~FolderProbe() {
     const std::lock_guard lock(mailbox_->mutex);
     mailbox_->mainQueue = nullptr;
     mailbox_->executor = nullptr;
+    mailbox_->told.clear();
 }
 
 FolderProbe::Question FolderProbe::isFolder(const fs::path& path, double wait,
@@ -301,7 +376,7 @@ FolderProbe::Question FolderProbe::ask(Kind kind, const fs::path& path, double w
     State::Out& out = entry->second;
     if (first) {
         out.interest = std::make_shared<Interest>();
-        out.lastAnswer = state.mainQueue.now();
+        out.interest->lastAnswer = state.mainQueue.now();
     }
     auto waiter = std::make_shared<Question::Waiter>();
     waiter->answer = std::move(answered);
@@ -310,7 +385,7 @@ FolderProbe::Question FolderProbe::ask(Kind kind, const fs::path& path, double w
     waiter->interest = out.interest;
     ++out.interest->waiting;
     out.waiters.push_back(waiter);
-    State::arm(waiter, wait, state_, state.mainQueue, key);
+    state.expect(waiter->askedAt + wait, waiter);
     if (first) state.start(key, out.interest);
     return Question(std::move(waiter));
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
@@ -76,7 +77,7 @@ public:
 
 private:
     enum class Kind { pathKind, listing };
-    using Key = std::pair<Kind, std::filesystem::path>;
+    using Key = std::pair<Kind, std::string>; // the path made normal, as text
     struct Answer {
         FolderProbePathKind kind = FolderProbePathKind::missing;
         FolderProbeListing listing;

@@ -33,8 +33,8 @@ constexpr auto kAnsweringEvery = std::chrono::milliseconds(100);
 // /proc/self/mountinfo answers poll() with an exceptional condition once for each change of the
 // table since it was last polled. The caller that finds a change reads the table again and hands
 // the new one over whole; a caller that comes while another looks uses the table handed over
-// last, as it would have a moment earlier (a walk asks again at each of its names). The main
-// thread asks too: a worker reading the table again holds nobody up.
+// last, as it would have a moment earlier (a walk asks again at each of its names): a worker
+// reading the table again holds no other up.
 struct FolderProbeDisk::Mounts {
     int watch = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     // Held by the caller that looks for a change and reads the table again; only ever tried.

@@ -50,8 +50,8 @@ public:
 
     // The disk that answers for a path whose links are resolved: the file system of the mount
     // nearest above it in the mount table, read again whenever the system's changes; any disk
-    // when the table does not tell. Asks no disk, and waits for no other caller: the main thread
-    // asks it for every question it hands out.
+    // when the table does not tell. Asks no disk, and waits for no other caller: every walk asks it
+    // at each of its names.
     virtual DiskId diskOf(const std::filesystem::path& resolved) const;
     // What a path is itself: one question to the disk it lies on.
     virtual FolderProbeNode node(const std::filesystem::path& path) const;
