@@ -4,7 +4,6 @@
 #include "platform/text/localized_text_order.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <dirent.h>
@@ -29,7 +28,7 @@ constexpr auto kAnsweringEvery = std::chrono::milliseconds(100);
 
 } // namespace
 
-// The mount table as it is now, for every caller at once and without waiting for another:
+// The mount table as it is now, for every caller at once, none waiting while another reads it:
 // /proc/self/mountinfo answers poll() with an exceptional condition once for each change of the
 // table since it was last polled. The caller that finds a change reads the table again and hands
 // the new one over whole; a caller that comes while another looks uses the table handed over
@@ -39,18 +38,30 @@ struct FolderProbeDisk::Mounts {
     int watch = ::open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
     // Held by the caller that looks for a change and reads the table again; only ever tried.
     std::mutex looking;
-    std::atomic<std::shared_ptr<const MountTable>> table{std::make_shared<const MountTable>(MountTable::read())};
+    // The table handed over last, and a lock held only to copy or replace that pointer. Not
+    // std::atomic<std::shared_ptr>: the standard library's of GCC 12 lets go of its own lock after a
+    // load without ordering the load before it, and a replacement may then race with it.
+    mutable std::mutex handing;
+    std::shared_ptr<const MountTable> table = std::make_shared<const MountTable>(MountTable::read());
 
     ~Mounts() {
         if (watch >= 0) ::close(watch);
     }
 
     DiskId diskOf(const std::filesystem::path& resolved) {
-        if (const std::unique_lock lock(looking, std::try_to_lock); lock && changed())
-            table.store(std::make_shared<const MountTable>(MountTable::read()));
-        const std::shared_ptr<const MountTable> now = table.load();
+        if (const std::unique_lock lock(looking, std::try_to_lock); lock && changed()) {
+            auto read = std::make_shared<const MountTable>(MountTable::read());
+            const std::lock_guard hand(handing);
+            table.swap(read);
+        }
+        const std::shared_ptr<const MountTable> now = current();
         const MountTable::Mount* mount = now->mountAbove(resolved);
         return mount ? static_cast<DiskId>(mount->device) : kAnyDisk;
+    }
+
+    std::shared_ptr<const MountTable> current() const {
+        const std::lock_guard hand(handing);
+        return table;
     }
 
     // Without a watch, the table may have changed at any time.
