@@ -1,4 +1,5 @@
 #include "platform/files/atomic_file.hpp"
+#include "platform/files/file_path.hpp"
 #include "platform/files/regular_file.hpp"
 #include "platform/files/xdg_folders.hpp"
 #include "platform/memory/large_allocation.hpp"
@@ -15,6 +16,23 @@
 
 namespace sorvin {
 namespace {
+
+// A path is standard without ".", "..", doubled or trailing slashes, whether it was so already or
+// not; a path lies inside a folder by whole names, never inside itself.
+TEST(FilePath, StandardPathsAndWhatLiesInsideAFolder) {
+    const std::pair<const char*, const char*> spellings[] = {
+        {"/", "/"},           {"/a/b", "/a/b"},   {"/a/b/", "/a/b"},   {"/a//b", "/a/b"}, {"/a/./b", "/a/b"},
+        {"/a/x/../b", "/a/b"}, {"/..", "/"},       {"a/b", "a/b"},      {"a/../b", "b"},   {"./a", "a"},
+        {"", ""},             {"/a/.b/c.", "/a/.b/c."}, {"/a/...", "/a/..."}};
+    for (const auto& [given, standard] : spellings) EXPECT_EQ(FilePath::standardized(given).native(), standard) << given;
+    EXPECT_TRUE(FilePath::isInside("/mnt/x", "/mnt"));
+    EXPECT_TRUE(FilePath::isInside("/mnt/x/", "/mnt/"));
+    EXPECT_TRUE(FilePath::isInside("/mnt", "/"));
+    EXPECT_FALSE(FilePath::isInside("/mnt2", "/mnt"));
+    EXPECT_FALSE(FilePath::isInside("/mnt", "/mnt"));
+    EXPECT_FALSE(FilePath::isInside("/", "/"));
+    EXPECT_FALSE(FilePath::isInside("/mn", "/mnt"));
+}
 
 TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile) {
     test::TemporaryFolder folder;

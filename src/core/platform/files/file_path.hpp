@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace sorvin::FilePath {
 
@@ -15,5 +16,7 @@ std::filesystem::path resolved(const std::filesystem::path& path);
 
 // The path of `file` below `root`, both standardized, when it lies strictly inside it.
 bool isInside(const std::filesystem::path& file, const std::filesystem::path& root);
+// The same of texts already standardized, asking nothing more of them.
+bool isInsideStandard(std::string_view file, std::string_view root);
 
 } // namespace sorvin::FilePath

@@ -1,5 +1,7 @@
 #include "platform/files/folder_probe.hpp"
 
+#include "platform/files/file_path.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -8,7 +10,6 @@
 #include <mutex>
 #include <queue>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace sorvin {
@@ -25,27 +26,10 @@ constexpr int kMostLinks = 40;
 // the main thread is not told ten times for each of thousands of rows.
 constexpr auto kAnsweringEvery = std::chrono::milliseconds(20);
 
-// Whether an absolute path is already normal: no empty name, "." or "..", nor a slash at its end.
-// Most are (a folder's path and a name in it), and the main thread asks for thousands at once.
-bool isNormal(const std::string& path) {
-    if (path.empty() || path[0] != '/') return false;
-    if (path.size() == 1) return true;
-    for (std::size_t start = 1;;) {
-        const std::size_t end = std::min(path.find('/', start), path.size());
-        const std::string_view name(path.data() + start, end - start);
-        if (name.empty() || name == "." || name == "..") return false;
-        if (end == path.size()) return true;
-        start = end + 1;
-    }
-}
-
 // "/a/b/" and "/a/./b" are "/a/b"; a relative path is taken from the working folder.
 std::string normal(const fs::path& path) {
-    if (isNormal(path.native())) return path.native();
     std::error_code ignored;
-    fs::path result = (path.is_absolute() ? path : fs::absolute(path, ignored)).lexically_normal();
-    if (!result.has_filename() && result.has_relative_path()) result = result.parent_path();
-    return result.native();
+    return FilePath::standardized(path.is_absolute() ? path : fs::absolute(path, ignored)).native();
 }
 
 // The names of a normal path, the last first.

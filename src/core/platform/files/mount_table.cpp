@@ -146,8 +146,7 @@ const MountTable::Mount* MountTable::mountAbove(const fs::path& resolved) const 
     const Mount* above = nullptr;
     for (const Mount& mount : mounts_) {
         const std::string& point = mount.mountPoint.native();
-        const bool under = path.starts_with(point) &&
-                           (path.size() == point.size() || point.back() == '/' || path[point.size()] == '/');
+        const bool under = path == point || FilePath::isInsideStandard(path, point);
         if (under && (!above || point.size() >= above->mountPoint.native().size())) above = &mount;
     }
     return above;
