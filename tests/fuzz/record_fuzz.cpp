@@ -22,7 +22,7 @@ public:
     mutable bool read = false;
 
     bool entryExists(const fs::path& path) const override { return files.contains(path); }
-    std::optional<fs::file_time_type> modificationTime(const fs::path&) const override { return {}; }
+    void removeAbandonedTemporaries(const fs::path&) override {}
     // Every file in memory is the same version of it, which never changes but by this store.
     std::optional<FileVersion> version(const fs::path& path) const override {
         return files.contains(path) ? std::optional(FileVersion{}) : std::nullopt;

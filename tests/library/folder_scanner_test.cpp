@@ -112,6 +112,7 @@ TEST_F(FolderScannerTest, KeysAreNfcAndNamesThatAreNotUtf8CountAsUnreadable) {
     EXPECT_EQ(result.photos[0].url, photos / "Cafe\xCC\x81" / "A.jpg"); // the real path stays for access
     EXPECT_EQ(result.unreadableCount, 2u);
     EXPECT_EQ(fake.calls->load(), 1);
+    EXPECT_EQ(result.folder, FileNode::of(photos.path())) << "the folder listed";
 }
 
 TEST_F(FolderScannerTest, TwoSpellingsOfOneNameKeepOnlyOnePhoto) {

@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,6 +173,115 @@ TEST_F(SelectionStoreShareTest, SavesAfterTheShareDiedGoToTheFallbackAndAreReadO
     saveHearts(reopened, {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
     EXPECT_FALSE(fs::exists(s.fallbackURL())) << "the folder's record holds what the fallback held";
     EXPECT_EQ(store().load().hearts, (std::set<std::string>{"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+}
+
+// The share dies right as a save's record takes the name (its rename or link made, the answer
+// lost), or right before: that save, and the saves after it, go to the fallback. However the share
+// comes back (answering again, or mounted anew under another device number) and whichever record
+// the folder then holds, the next opening gives the values saved last, at the photo shown last.
+TEST(SelectionStoreShareDeathTest, TheNextOpeningGivesTheValuesSavedLastWhateverTheFolderHolds) {
+    const auto values = [](std::set<std::string> hearts, std::int64_t exposureOfA, const char* cursor) {
+        SelectionSaveValues saved;
+        for (const auto& path : hearts)
+            saved.hearts.insert(path);
+        saved.parameters["a.jpg"].setValue(exposureOfA, PhotoParameter::exposure);
+        saved.cursor = cursor;
+        return saved;
+    };
+    for (const bool landed : {true, false}) {
+        for (const bool mountedAnew : {false, true}) {
+            SCOPED_TRACE(std::string(landed ? "the record landed" : "the record did not land") +
+                         (mountedAnew ? ", the share mounted anew" : ", the share answering again"));
+            test::TemporaryFolder root;
+            const fs::path source = root / "shared", mountPoint = root / "share";
+            fs::create_directories(source / "2024");
+            std::optional<test::SlowShare> share(std::in_place, source, mountPoint);
+            if (!share->skipReason().empty()) GTEST_SKIP() << share->skipReason();
+            const fs::path photos = mountPoint / "2024";
+            const auto store = [&] { return SelectionStore(photos, root / "support"); };
+
+            auto s = store();
+            s.load();
+            EXPECT_FALSE(s.save(values({"a.jpg"}, 5, "a.jpg"), {})) << "written in the folder";
+            if (landed)
+                share->dieAfterPlacing("sorvin.json");
+            else
+                share->die();
+            EXPECT_TRUE(s.save(values({"a.jpg", "b.jpg"}, 5, "b.jpg"), {})) << "written to the fallback";
+            EXPECT_TRUE(s.save(values({"a.jpg"}, 7, "c.jpg"), {}));
+            const auto folderHolds = [&] {
+                std::ifstream in(source / "2024" / "sorvin.json");
+                return std::string(std::istreambuf_iterator<char>(in), {});
+            };
+            EXPECT_EQ(folderHolds().find("b.jpg") != std::string::npos, landed) << folderHolds();
+
+            std::optional<test::SlowShare> anew;
+            if (mountedAnew) {
+                ASSERT_TRUE(share->unmountLazily());
+                anew.emplace(source, mountPoint);
+                ASSERT_EQ(anew->skipReason(), "");
+            } else {
+                share->revive();
+            }
+            const SelectionLoadResult loaded = store().load();
+            EXPECT_EQ(loaded.hearts, std::set<std::string>{"a.jpg"});
+            EXPECT_EQ(loaded.params.at("a.jpg").value(PhotoParameter::exposure, ParameterEditTarget{}), 7);
+            EXPECT_EQ(loaded.cursor, "c.jpg");
+        }
+    }
+}
+
+// The share dies at any moment of a run of saves (after any number of its calls): the saves after
+// its death go to the fallback, and the next opening, with the share back, gives the values saved
+// last, whatever each save had done on the share when it died.
+TEST(SelectionStoreShareDeathTest, ADeathAtAnyCallOfARunOfSavesLosesNoSavedValue) {
+    test::TemporaryFolder root;
+    const fs::path source = root / "shared";
+    fs::create_directories(source);
+    test::SlowShare share(source, root / "share");
+    if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+    // Each step hearts other photos, some again after a step without, and moves the cursor.
+    const auto values = [](int step) {
+        SelectionSaveValues saved;
+        for (int photo = 0; photo < 6; ++photo)
+            if ((step * 5 + photo * 3) % 4 < 2) saved.hearts.insert(fmt::format("p{}.jpg", photo));
+        saved.parameters["p0.jpg"].setValue(step, PhotoParameter::exposure);
+        saved.cursor = fmt::format("p{}.jpg", step % 6);
+        return saved;
+    };
+    constexpr int kSteps = 5;
+    for (long calls = 1; calls <= 90; calls += 3) {
+        SCOPED_TRACE(fmt::format("the share died after {} calls", calls));
+        const std::string name = fmt::format("run-{}", calls);
+        fs::create_directories(source / name);
+        const auto store = [&] { return SelectionStore(share.path() / name, root / "support"); };
+        auto s = store();
+        s.load();
+        ASSERT_FALSE(s.save(values(0), {}));
+        share.dieAfterCalls(calls);
+        for (int step = 1; step < kSteps; ++step) {
+            try {
+                s.save(values(step), {});
+            } catch (const std::exception&) {
+                // Not saved: the values go again with the next save.
+            }
+        }
+        bool saved = false;
+        for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
+            try {
+                s.save(values(kSteps), {});
+                saved = true;
+            } catch (const std::exception&) {
+            }
+        }
+        ASSERT_TRUE(saved);
+        share.revive();
+        const SelectionLoadResult loaded = store().load();
+        const SelectionSaveValues expected = values(kSteps);
+        EXPECT_EQ(loaded.hearts, std::set<std::string>(expected.hearts.begin(), expected.hearts.end()));
+        EXPECT_EQ(loaded.cursor, expected.cursor);
+        EXPECT_EQ(loaded.params.at("p0.jpg").value(PhotoParameter::exposure, ParameterEditTarget{}), kSteps);
+    }
 }
 
 } // namespace

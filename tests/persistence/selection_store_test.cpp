@@ -44,6 +44,23 @@ public:
     mutable int failingStatus = 0;
     std::errc listingFailsWith{};
     mutable int failingListings = 0;
+    // Replacements that are made and then answered EIO (a reply lost on a network share), and how
+    // many of them are.
+    int landingReplacesLost = 0;
+    // Whether every name beside the record in the folder is taken, as a folder that answers so
+    // would have it.
+    bool everyNameBesideTaken = false;
+    fs::path besideFolder;
+    mutable int namesAsked = 0;
+
+    bool entryExists(const fs::path& path) const override {
+        ++namesAsked;
+        // Bounded by the test, should the store not bound it: the save then goes on into the folder.
+        if (everyNameBesideTaken && path.parent_path() == besideFolder && path.filename() != "sorvin.json" &&
+            namesAsked < 5000)
+            return true;
+        return FileManager::entryExists(path);
+    }
 
     std::optional<FileVersion> version(const fs::path& path) const override {
         if (failingStatus > 0 && path.filename() == "sorvin.json") {
@@ -76,7 +93,12 @@ public:
                                    const AtomicFile::Expected& expected) override {
         if (unwritableFolders.contains(path.parent_path()))
             throw std::system_error(std::make_error_code(std::errc::read_only_file_system), "write");
-        return FileManager::replace(path, bytes, expected);
+        AtomicFile::Replacement replaced = FileManager::replace(path, bytes, expected);
+        if (landingReplacesLost > 0) {
+            --landingReplacesLost;
+            throw std::system_error(std::make_error_code(std::errc::io_error), "rename");
+        }
+        return replaced;
     }
     void moveItem(const fs::path& from, const fs::path& to) override {
         if (movesFail || unwritableFolders.contains(from.parent_path()))
@@ -1161,6 +1183,81 @@ TEST_F(SelectionStoreTest, NamesThatMustBeEscapedReadBackFromEveryPartOfTheRecor
     EXPECT_FALSE(loaded.warning);
     EXPECT_EQ(loaded.hearts, (std::set<std::string>{quote, backslash, control}));
     EXPECT_TRUE(namesWith(folder, "broken").empty());
+}
+
+// A save whose record landed but whose answer was lost (EIO after the rename) goes to the fallback,
+// and so do the saves after it while the folder refuses writes. The fallback counts what that save
+// changed as changed here, as it may be in the folder: the next opening gives the values saved last
+// (a heart taken off again stays off), at the photo shown last.
+TEST_F(SelectionStoreTest, AWriteWhoseAnswerWasLostCountsAsOneThatMayHaveLanded) {
+    auto s = store();
+    s.load();
+    EXPECT_FALSE(saveHearts(s, {"a.jpg"}, "a.jpg"));
+    files.landingReplacesLost = 1;
+    EXPECT_TRUE(saveHearts(s, {"a.jpg", "b.jpg"}, "b.jpg")) << "not known to be written: the fallback has it";
+    EXPECT_NE(read(folder / "sorvin.json").find("b.jpg"), std::string::npos) << "the record landed";
+    files.unwritableFolders = {folder};
+    EXPECT_TRUE(saveHearts(s, {"a.jpg"}, "c.jpg"));
+    files.unwritableFolders.clear();
+
+    const SelectionLoadResult loaded = store().load();
+    EXPECT_EQ(loaded.hearts, std::set<std::string>{"a.jpg"});
+    EXPECT_EQ(loaded.cursor, "c.jpg");
+}
+
+// Saves cut short (a process killed, a share that died under them) leave their temporaries beside
+// the record: the next opening removes those of ended processes of this computer, and leaves those
+// of running processes and the fresh ones of other computers.
+TEST_F(SelectionStoreTest, AnOpeningRemovesTheTemporariesOfSavesThatEnded) {
+    const std::string gone = std::to_string(test::endedProcessId());
+    const std::string running = std::to_string(::getppid());
+    const std::vector<std::string> ended = {"sorvin.json.tmp-" + gone, ".sorvin.json.tmp-" + gone + "-A1"};
+    const std::vector<std::string> kept = {"sorvin.json.tmp-" + running, "sorvin.json.tmp-" + AtomicFile::writerTag(),
+                                           "sorvin.json.tmp-" + gone + "@0123456789ab", "other.json.tmp-" + gone};
+    for (const auto& name : ended)
+        write(folder / name, "left behind");
+    for (const auto& name : kept)
+        write(folder / name, "in use");
+    store().load();
+    for (const auto& name : ended)
+        EXPECT_FALSE(fs::exists(folder / name)) << name;
+    for (const auto& name : kept)
+        EXPECT_TRUE(fs::exists(folder / name)) << name;
+}
+
+// A folder that answers every name beside the record as taken: the search for a free name ends after
+// a bounded number, and the save goes to the fallback instead.
+TEST_F(SelectionStoreTest, ASearchForAFreeNameEndsWhenEveryNameIsTaken) {
+    write(folder / "sorvin.json", recordWithHeart("a.jpg"));
+    auto s = store();
+    s.load();
+    files.everyNameBesideTaken = true;
+    files.besideFolder = folder;
+    files.namesAsked = 0;
+    EXPECT_TRUE(saveHearts(s, {"a.jpg", "b.jpg"})) << "written to the fallback";
+    EXPECT_LE(files.namesAsked, 1100);
+    EXPECT_EQ(read(folder / "sorvin.json"), recordWithHeart("a.jpg"));
+}
+
+// The folder opened is the one the scan listed. Gone when the store was made (a share that died),
+// and its path leading to another folder at the first save (the bare mount point once the share was
+// unmounted): that folder takes no record, the fallback does. Without the scan's word, a folder
+// the store never found is not learnt at a save either.
+TEST_F(SelectionStoreTest, AFolderGoneBeforeTheFirstSaveTakesNoRecord) {
+    for (const bool listedByTheScan : {true, false}) {
+        SCOPED_TRACE(listedByTheScan ? "listed by the scan" : "not listed");
+        fs::remove_all(root.path());
+        fs::create_directories(folder);
+        const FileNode listed = *FileNode::of(folder);
+        fs::rename(folder, root / "away");
+        auto s = store();
+        if (listedByTheScan) s.setListedFolder(listed);
+        fs::create_directories(folder);
+        s.load();
+        EXPECT_TRUE(saveHearts(s, {"a.jpg"}));
+        EXPECT_EQ(entriesInFolder(), 0);
+        EXPECT_EQ(store().load().hearts, std::set<std::string>{"a.jpg"});
+    }
 }
 
 } // namespace

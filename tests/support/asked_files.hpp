@@ -16,10 +16,6 @@ public:
     bool entryExists(const std::filesystem::path& path) const override {
         return asking(path), FileManager::entryExists(path);
     }
-    std::optional<std::filesystem::file_time_type>
-    modificationTime(const std::filesystem::path& path) const override {
-        return asking(path), FileManager::modificationTime(path);
-    }
     std::optional<FileVersion> version(const std::filesystem::path& path) const override {
         return asking(path), FileManager::version(path);
     }
@@ -45,6 +41,10 @@ public:
     void createDirectories(const std::filesystem::path& folder) override {
         asking(folder);
         FileManager::createDirectories(folder);
+    }
+    void removeAbandonedTemporaries(const std::filesystem::path& path) override {
+        asking(path.parent_path());
+        FileManager::removeAbandonedTemporaries(path);
     }
 
 protected:

@@ -140,10 +140,32 @@ public:
         dead_ = true;
         writeControlLocked();
     }
+    // The share places the next file that takes this name (by rename or link), then dies before it
+    // answers: the caller is told ENOTCONN for a call that was made.
+    void dieAfterPlacing(std::string name) {
+        const std::lock_guard lock(mutex_);
+        dieAfterPlacing_ = std::move(name);
+        writeControlLocked();
+    }
+    // The share answers this many calls more, then dies.
+    void dieAfterCalls(long calls) {
+        const std::lock_guard lock(mutex_);
+        dieAfterCalls_ = calls;
+        writeControlLocked();
+    }
     // The share answers again, as one mounted anew.
     void revive() {
         const std::lock_guard lock(mutex_);
         dead_ = false;
+        dieAfterPlacing_.clear();
+        dieAfterCalls_ = 0;
+        writeControlLocked();
+    }
+    // A look at any path ending with the suffix answers this error from now on (none: 0).
+    void failLooksAt(std::string suffix, int error) {
+        const std::lock_guard lock(mutex_);
+        failingSuffix_ = error ? std::move(suffix) : std::string();
+        failingError_ = error;
         writeControlLocked();
     }
     // The mount goes as `umount -l` takes it (the share's program ends once nothing uses it): the
@@ -200,7 +222,9 @@ private:
         {
             std::ofstream out(next, std::ios::trunc);
             out << "delay_ms=" << delay_.count() << "\nstopped=" << (stopped_ ? 1 : 0)
-                << "\nlink_error=" << linkError_ << "\ndead=" << (dead_ ? 1 : 0) << "\nlog=" << logFile().string() << "\n";
+                << "\nlink_error=" << linkError_ << "\ndead=" << (dead_ ? 1 : 0) << "\ndie_after_placing=" << dieAfterPlacing_ << "\ndie_after_calls=" << dieAfterCalls_
+                << "\nfailing_suffix=" << failingSuffix_ << "\nfailing_error=" << failingError_
+                << "\nlog=" << logFile().string() << "\n";
         }
         std::filesystem::rename(next, controlFile());
     }
@@ -215,6 +239,10 @@ private:
     bool stopped_ = false;
     int linkError_ = 0;
     bool dead_ = false;
+    std::string dieAfterPlacing_;
+    long dieAfterCalls_ = 0;
+    std::string failingSuffix_;
+    int failingError_ = 0;
     std::atomic<bool> resumedByWatchdog_ = false;
     std::thread watchdog_;
 };

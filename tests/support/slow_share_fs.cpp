@@ -10,6 +10,16 @@
 //     link_error=N   link() answers errno N without linking (0: links are made)
 //     dead=1         every call answers ENOTCONN, as a share whose process ended does (calls held
 //                    by stopped=1 answer so too once this line comes)
+//     die_after_placing=NAME
+//                    the first rename or link that gives a file this name (the last part of its
+//                    path) is made, then answered ENOTCONN, and every call after it too, as a share
+//                    whose process ended right after it placed the file (until the line goes)
+//     die_after_calls=N
+//                    the first N calls from the moment this line came are answered, and every call
+//                    after them answers ENOTCONN (until the line goes)
+//     failing_suffix=SUFFIX
+//     failing_error=N
+//                    a look at any path ending with SUFFIX (getattr) answers errno N
 //     log=PATH       every call appends "<op> <path> <thread>" to PATH, the thread being the
 //                    caller's (its id as gettid gives it)
 // The kernel caches nothing (attributes, entries and pages), so that every call of a program
@@ -24,12 +34,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -47,8 +59,18 @@ struct Settings {
     bool stopped = false;
     int linkError = 0;
     bool dead = false;
+    std::string dieAfterPlacing;
+    long dieAfterCalls = 0;
+    std::string failingSuffix;
+    int failingError = 0;
     std::string log;
 };
+
+// Set once a file took the name of die_after_placing, or die_after_calls calls were made; cleared
+// when that line goes.
+std::atomic<bool> diedAfterPlacing = false;
+std::atomic<bool> diedAfterCalls = false;
+std::atomic<long> callsToDeath = 0;
 
 Settings readSettings() {
     Settings settings;
@@ -61,8 +83,18 @@ Settings readSettings() {
         else if (key == "stopped") settings.stopped = value == "1";
         else if (key == "link_error") settings.linkError = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
         else if (key == "dead") settings.dead = value == "1";
+        else if (key == "die_after_placing") settings.dieAfterPlacing = value;
+        else if (key == "die_after_calls") settings.dieAfterCalls = std::strtol(value.c_str(), nullptr, 10);
+        else if (key == "failing_suffix") settings.failingSuffix = value;
+        else if (key == "failing_error") settings.failingError = static_cast<int>(std::strtol(value.c_str(), nullptr, 10));
         else if (key == "log") settings.log = value;
     }
+    if (settings.dieAfterPlacing.empty()) diedAfterPlacing = false;
+    if (settings.dieAfterCalls <= 0) {
+        diedAfterCalls = false;
+        callsToDeath = 0;
+    }
+    if (diedAfterPlacing || diedAfterCalls) settings.dead = true;
     return settings;
 }
 
@@ -83,6 +115,8 @@ Settings gate(const char* op, const char* path, int& refused) {
         }
     }
     refused = settings.dead ? ENOTCONN : 0;
+    if (!settings.dead && settings.dieAfterCalls > 0 && ++callsToDeath >= settings.dieAfterCalls)
+        diedAfterCalls = true;
     return settings;
 }
 
@@ -103,7 +137,11 @@ int answer(int result) {
 }
 
 int doGetattr(const char* path, struct stat* info) {
-    GATE("getattr", path);
+    int refused = 0;
+    const Settings settings = gate("getattr", path, refused);
+    if (refused) return -refused;
+    if (!settings.failingSuffix.empty() && std::string_view(path).ends_with(settings.failingSuffix))
+        return -settings.failingError;
     return answer(::lstat(real(path).c_str(), info));
 }
 
@@ -183,9 +221,21 @@ int doSymlink(const char* target, const char* path) {
     return answer(::symlink(target, real(path).c_str()));
 }
 
+// The answer of a call that placed a file at `to`: ENOTCONN from the share that dies right then.
+int placed(int result, const Settings& settings, const char* to) {
+    const std::string_view name = std::string_view(to).substr(std::string_view(to).rfind('/') + 1);
+    if (result == 0 && !settings.dieAfterPlacing.empty() && name == settings.dieAfterPlacing) {
+        diedAfterPlacing = true;
+        return -ENOTCONN;
+    }
+    return answer(result);
+}
+
 int doRename(const char* from, const char* to) {
-    GATE("rename", from);
-    return answer(::rename(real(from).c_str(), real(to).c_str()));
+    int refused = 0;
+    const Settings settings = gate("rename", from, refused);
+    if (refused) return -refused;
+    return placed(::rename(real(from).c_str(), real(to).c_str()), settings, to);
 }
 
 int doLink(const char* from, const char* to) {
@@ -193,7 +243,7 @@ int doLink(const char* from, const char* to) {
     const Settings settings = gate("link", from, refused);
     if (refused) return -refused;
     if (settings.linkError != 0) return -settings.linkError;
-    return answer(::link(real(from).c_str(), real(to).c_str()));
+    return placed(::link(real(from).c_str(), real(to).c_str()), settings, to);
 }
 
 int doChmod(const char* path, mode_t mode) {

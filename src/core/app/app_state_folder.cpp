@@ -250,6 +250,7 @@ void AppState::readRecord(const std::shared_ptr<RecordOpening>& opening,
         for (const Photo& photo : opening->scan.photos)
             photoPaths.push_back(photo.relativePath);
         store->setFolderPhotos(std::move(photoPaths));
+        if (opening->scan.folder) store->setListedFolder(*opening->scan.folder);
         auto loaded = std::make_shared<const SelectionLoadResult>(store->load());
         return [this, opening, store, loaded] {
             // A save of the folder asked for while its record was read (values the disk refused

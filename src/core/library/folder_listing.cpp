@@ -186,7 +186,8 @@ std::optional<CacheIdentity> FolderScanner::cacheIdentity(const std::filesystem:
 }
 
 std::vector<ScanCandidate> FolderScanner::candidates(const std::filesystem::path& folder,
-                                                     bool includeSubfolders, const CancelProbe& isCancelled) {
+                                                     bool includeSubfolders, const CancelProbe& isCancelled,
+                                                     std::optional<FileNode>* listed) {
     const std::filesystem::path root = standardized(folder);
     struct stat info {};
     if (::stat(root.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || ::access(root.c_str(), R_OK) != 0)
@@ -201,6 +202,7 @@ std::vector<ScanCandidate> FolderScanner::candidates(const std::filesystem::path
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
+    if (struct stat opened {}; listed && ::fstat(fd, &opened) == 0) *listed = FileNode{opened.st_dev, opened.st_ino};
     return walk(root, fd, includeSubfolders, isCancelled);
 }
 

@@ -100,7 +100,8 @@ ScanResult FolderScanner::scan(const std::filesystem::path& folder, bool include
     std::future<LoadedScanCache> loading =
         std::async(std::launch::async, [&] { return readCache(cacheFile, root.string()); });
     // Each worker takes what it needs from its own candidate, so the list is not shared read-only.
-    std::vector<ScanCandidate> candidates = FolderScanner::candidates(folder, includeSubfolders, isCancelled);
+    std::optional<FileNode> listed;
+    std::vector<ScanCandidate> candidates = FolderScanner::candidates(folder, includeSubfolders, isCancelled, &listed);
     const std::size_t total = candidates.size();
     progress(0, total);
     const LoadedScanCache loaded = loading.get();
@@ -182,7 +183,7 @@ ScanResult FolderScanner::scan(const std::filesystem::path& folder, bool include
         }
         writeCache(newCache, cacheFile);
     }
-    ScanResult result{Photo::sorted(std::move(paired)), unreadableCount, pairedCount};
+    ScanResult result{Photo::sorted(std::move(paired)), unreadableCount, pairedCount, kAnyDisk, listed};
     if (struct stat status {}; ::stat(root.c_str(), &status) == 0) result.disk = status.st_dev;
     return result;
 }

@@ -4,6 +4,7 @@
 #include "library/scan_cache_reader.hpp"
 #include "model/photo.hpp"
 #include "platform/concurrency/background_executor.hpp"
+#include "platform/files/file_node.hpp"
 
 #include <cstddef>
 #include <exception>
@@ -23,6 +24,7 @@ struct ScanResult {
     std::size_t unreadableCount = 0; // candidate files that gave no photo
     std::size_t pairedCount = 0;     // JPEG or HEIF files joined with a RAW file
     DiskId disk = kAnyDisk;          // the device of the folder's file system, when it said
+    std::optional<FileNode> folder;  // the folder listed, as it was opened for the listing
 };
 
 // Why a scan gave no result (besides the file system's own errors when listing a folder).
@@ -69,9 +71,11 @@ struct FolderScanner {
 
     // Listing: the folder's eligible files (not hidden, a photo extension, a regular file and not
     // a link, not empty), with hidden folders left out and unreadable subfolders passed over. A
-    // long walk throws FolderScannerError (cancelled) as soon as `isCancelled` answers true.
+    // long walk throws FolderScannerError (cancelled) as soon as `isCancelled` answers true. The
+    // folder listed goes to `listed` when given.
     static std::vector<ScanCandidate> candidates(const std::filesystem::path& folder, bool includeSubfolders,
-                                                 const CancelProbe& isCancelled = {});
+                                                 const CancelProbe& isCancelled = {},
+                                                 std::optional<FileNode>* listed = nullptr);
 
     // The default metadata reader: pixel size, orientation and capture date without decoding.
     static std::optional<Photo> metadata(const std::filesystem::path& url, const std::string& relativePath);

@@ -118,7 +118,7 @@ SelectionStore::SelectionStore(const fs::path& sourceFolder,
     const std::string fileName = folderHash(sourceFolder_.string()) + ".json";
     fallbackURL_ = support / fileName;
     if (legacySupport) legacyFallbackURL_ = *legacySupport / fileName;
-    folderNode_ = FileNode::of(sourceFolder_); // otherwise seen at the first save that finds it
+    folderNode_ = FileNode::of(sourceFolder_);
 }
 
 std::vector<SelectionLoadCandidate> SelectionStore::loadCandidates() const {
@@ -153,8 +153,11 @@ SelectionLoadResult SelectionStore::load() {
     SelectionLoadResult result;
     result.warning = read(record, result.usesFallback);
     folderRefusesWrites_ = result.usesFallback;
-    if (!unavailableLocations_.contains(primaryURL_) && protectedRecordURL_ != primaryURL_)
-        takeInConflictFiles(record, result);
+    if (!unavailableLocations_.contains(primaryURL_)) {
+        // Saves cut short (a process killed, a share that died under them) leave their temporaries.
+        fileManager_.removeAbandonedTemporaries(primaryURL_);
+        if (protectedRecordURL_ != primaryURL_) takeInConflictFiles(record, result);
+    }
     SelectionLoadResult values = SelectionLoadResult::of(std::move(record.record));
     values.warning = result.warning;
     values.usesFallback = result.usesFallback;
@@ -274,14 +277,18 @@ std::optional<SelectionLoadWarning> SelectionStore::read(StampedRecord& record, 
             if (!folderOutcome || (fallbackStartedFrom_ && *fallbackStartedFrom_ == seen_[primaryURL_])) {
                 record = std::move(fallbackRecord);
                 usesFallback = true;
-            } else if (fallbackStartedFrom_) {
-                // Saved to the folder from here on, the fallback's changes count as this copy's:
-                // each photo it changed takes its values, unless the folder's record changed it later.
-                SelectionCombine::take(record, fallbackRecord.record, fallbackRecord.stamps, fallbackChanged_);
             } else {
-                // A fallback of an earlier version notes nothing: all its photos count as changed.
-                const StampedRecord all = SelectionCombine::stampedAll(std::move(fallbackRecord), freshStamp());
-                SelectionCombine::take(record, all.record, all.stamps, SelectionCombine::held(all));
+                // Saved to the folder from here on, the fallback's changes count as this copy's:
+                // each photo it changed takes its values, unless the folder's record changed it
+                // later. A fallback of an earlier version notes nothing: all its photos count as
+                // changed. Written after the folder's record could be, it shows where the user left.
+                if (fallbackRecord.record.cursor) record.record.cursor = fallbackRecord.record.cursor;
+                if (fallbackStartedFrom_) {
+                    SelectionCombine::take(record, fallbackRecord.record, fallbackRecord.stamps, fallbackChanged_);
+                } else {
+                    const StampedRecord all = SelectionCombine::stampedAll(std::move(fallbackRecord), freshStamp());
+                    SelectionCombine::take(record, all.record, all.stamps, SelectionCombine::held(all));
+                }
             }
             return std::nullopt;
         }
@@ -414,6 +421,7 @@ SelectionStore::Outcome SelectionStore::inspect(const SelectionLoadCandidate& ca
             seen_[candidate.url] = read;
             digests_[candidate.url] = Sha256::hex(text);
             unavailableLocations_.erase(candidate.url);
+            if (candidate.url == primaryURL_) photosMaybeLanded_.clear();
         }
         const Outcome outcome = decoded(candidate, text, record);
         if (outcome != Outcome::broken || candidate.isLegacy || setAside(candidate.url, read)) return outcome;
@@ -510,11 +518,9 @@ fs::path SelectionStore::uniqueURL(const fs::path& url) const {
 }
 
 void SelectionStore::checkFolderStillOpened() {
+    if (!folderNode_)
+        throw std::system_error(std::make_error_code(std::errc::no_such_device), "the folder opened is not known");
     const std::optional<FileVersion> folder = fileManager_.version(sourceFolder_);
-    if (!folderNode_) {
-        if (folder) folderNode_ = folder->node;
-        return;
-    }
     if (!folder || folder->node != *folderNode_)
         throw std::system_error(std::make_error_code(std::errc::no_such_device), "not the folder opened");
 }
@@ -631,9 +637,16 @@ void SelectionStore::writeCombined(const fs::path& url, const SelectionRecord& m
     // fallback tells it from the folder's record.
     const auto knownBefore = known_.find(url) == known_.end() ? std::nullopt : std::optional(known_[url]);
     const std::string digestBefore = digests_[url];
+    bool sent = false;
     try {
-        writeCombinedOnce(url, mine);
+        writeCombinedOnce(url, mine, sent);
+        if (url == primaryURL_) photosMaybeLanded_.clear();
     } catch (...) {
+        if (sent && url == primaryURL_) {
+            const std::set<std::string> changed = SelectionRecordPhotos::differing(
+                known_[url].record, knownBefore ? knownBefore->record : SelectionRecord{});
+            photosMaybeLanded_.insert(changed.begin(), changed.end());
+        }
         if (digests_[url] == digestBefore) {
             if (knownBefore)
                 known_[url] = *knownBefore;
@@ -655,7 +668,7 @@ constexpr std::chrono::milliseconds kRenameSettleLimit{1000};
 
 } // namespace
 
-void SelectionStore::writeCombinedOnce(const fs::path& url, const SelectionRecord& mine) {
+void SelectionStore::writeCombinedOnce(const fs::path& url, const SelectionRecord& mine, bool& sent) {
     std::optional<fs::path> exchangedOut;
     const auto dropExchangedOut = [&] {
         if (!exchangedOut) return;
@@ -722,6 +735,7 @@ void SelectionStore::writeCombinedOnce(const fs::path& url, const SelectionRecor
         const std::string text = textFor(url, known);
         if (text.size() > recordByteLimit_)
             throw std::system_error(std::make_error_code(std::errc::file_too_large), "record too large");
+        sent = true;
         const AtomicFile::Replacement replaced = fileManager_.replace(url, text, expected);
         if (replaced.written) {
             seen_[url] = *replaced.written;
@@ -905,8 +919,11 @@ std::string SelectionStore::textFor(const fs::path& url, const StampedRecord& re
         else
             note["folderRecord"] = nullptr;
         const auto base = known_.find(primaryURL_);
-        note["changedHere"] = base == known_.end() ? SelectionRecordPhotos::paths(record.record)
-                                                   : SelectionRecordPhotos::differing(record.record, base->second.record);
+        std::set<std::string> changed = base == known_.end()
+                                            ? SelectionRecordPhotos::paths(record.record)
+                                            : SelectionRecordPhotos::differing(record.record, base->second.record);
+        changed.insert(photosMaybeLanded_.begin(), photosMaybeLanded_.end());
+        note["changedHere"] = changed;
     }
     return withNote(SelectionRecordEncoder::encode(record.record), record.stamps, note);
 }

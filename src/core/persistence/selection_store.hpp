@@ -121,6 +121,10 @@ public:
     // record nor in the folder any more are dropped as the record is written. Without them, every
     // stamp is kept. Before load.
     void setFolderPhotos(std::vector<std::string> paths);
+    // The folder as the scan listed it: the one opened, whose photos are shown. Saves write into the
+    // folder only while its path still leads to this one (a share that went leaves its bare mount
+    // point there). Without it, the folder the store found when it was made.
+    void setListedFolder(const FileNode& node) { folderNode_ = node; }
 
     // Never fails: every problem becomes a warning in the result.
     SelectionLoadResult load();
@@ -203,7 +207,8 @@ private:
     // what this store last read or wrote. Throws Uncombined where it cannot be combined.
     void writeCombined(const std::filesystem::path& url, const SelectionRecord& mine);
     // The attempts of one save; writeCombined undoes what they learnt when none wrote or read.
-    void writeCombinedOnce(const std::filesystem::path& url, const SelectionRecord& mine);
+    // `sent` tells whether a replacement was asked of the disk.
+    void writeCombinedOnce(const std::filesystem::path& url, const SelectionRecord& mine, bool& sent);
     // What one save brings: this copy's values, with the stamps of the photos it changed since its
     // last save at the location; the photos whose change was ordered after another's it met; the
     // stamp of changes taken in from a record of an earlier version.
@@ -237,7 +242,8 @@ private:
     // when the folder does not tell, or after a bounded number of names taken.
     std::filesystem::path uniqueURL(const std::filesystem::path& url) const;
     // Throws std::system_error unless the folder at the path is still the one opened: a share that
-    // went (unmounted while dead) leaves its bare mount point there, which takes no record.
+    // went (unmounted while dead) leaves its bare mount point there, which takes no record. Where
+    // the folder opened is not known, none is.
     void checkFolderStillOpened();
     std::string secondsNow() const;
 
@@ -277,11 +283,16 @@ private:
     // What the fallback read at opening noted of the folder's record it started from.
     std::optional<std::optional<FileVersion>> fallbackStartedFrom_;
     std::set<std::string> fallbackChanged_;
+    // The photos that writes of the folder's record whose outcome is not known (the disk failed
+    // after the write was asked: its rename may have landed) changed from the record known there.
+    // Until the folder's record is read or written again, they count as changed here in the
+    // fallback, so that the next opening gives the values saved last whichever record it finds.
+    std::set<std::string> photosMaybeLanded_;
     std::optional<std::filesystem::path> keptBesideURL_;
     std::optional<SelectionDiversion> diversion_;
     std::optional<SelectionCombination> combination_;
     std::string folderIdentity_;
-    // The folder's device and inode when it was first seen; none until then.
+    // The folder opened: the one the scan listed, else the one found when the store was made.
     std::optional<FileNode> folderNode_;
     std::shared_ptr<FileLock> lock_;
     bool lockless_ = false;

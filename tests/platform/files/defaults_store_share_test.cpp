@@ -7,6 +7,7 @@
 #include "support/test_support.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -100,6 +101,31 @@ TEST_F(DefaultsStoreShareTest, AFolderRemovedMeanwhileIsMadeAgain) {
     EXPECT_FALSE(store.writeError());
     // Nothing there: what this copy changed since is what the folder gets.
     EXPECT_EQ(written(), nlohmann::json::parse(R"({"second": 2})"));
+}
+
+// A damaged preferences file whose aside name the share does not answer about (EIO): that name may
+// be taken, so nothing is moved over it. The damaged file stays where it is, unwritten over, until
+// the share answers.
+TEST_F(DefaultsStoreShareTest, ADamagedFileIsNotMovedOverANameTheShareDidNotAnswerAbout) {
+    fs::create_directories(sourceFile.parent_path());
+    AtomicFile::write(sourceFile, "not json at all");
+    AtomicFile::write(sourceFile.string() + ".damaged", "an earlier one");
+    share.failLooksAt(".damaged", EIO);
+    {
+        DefaultsStore store(file);
+        EXPECT_FALSE(store.setAsideFile());
+        store.set("k", 1);
+        store.waitUntilWritten();
+        EXPECT_TRUE(store.writeError());
+    }
+    EXPECT_EQ(AtomicFile::read(sourceFile.string() + ".damaged"), "an earlier one");
+    EXPECT_EQ(AtomicFile::read(sourceFile), "not json at all");
+
+    share.failLooksAt(".damaged", 0);
+    DefaultsStore store(file);
+    ASSERT_TRUE(store.setAsideFile());
+    EXPECT_EQ(AtomicFile::read(*store.setAsideFile()), "not json at all");
+    EXPECT_EQ(AtomicFile::read(sourceFile.string() + ".damaged"), "an earlier one");
 }
 
 } // namespace

@@ -634,5 +634,28 @@ TEST(DefaultsStoreWriter, AStoreThatGoesWaitsForItsWrites) {
     EXPECT_EQ(readJson(file), Json::parse(R"({"first": 1, "last": 2})"));
 }
 
+// Waiters asked while another thread's changes are being written are each told, once every change
+// made before them is in the file.
+TEST(DefaultsStoreWriter, WaitersAskedWhileChangesAreWrittenAreEachTold) {
+    test::TemporaryFolder folder;
+    const auto file = folder / "preferences.json";
+    test::ManualMainQueue queue;
+    DefaultsStore store(file);
+    store.reportOn(&queue);
+    constexpr int kChanges = 200;
+    std::thread changing([&] {
+        for (int i = 1; i <= kChanges; ++i)
+            store.set("k", i);
+    });
+    std::vector<std::optional<std::error_code>> answers;
+    for (int i = 0; i < kChanges; ++i)
+        store.whenWritten([&](std::optional<std::error_code> error) { answers.push_back(error); });
+    changing.join();
+    store.waitUntilWritten();
+    queue.runPending();
+    EXPECT_EQ(answers, std::vector<std::optional<std::error_code>>(kChanges, std::nullopt));
+    EXPECT_EQ(readJson(file)["k"], kChanges);
+}
+
 } // namespace
 } // namespace sorvin

@@ -170,6 +170,11 @@ void removeAbandonedWithPrefixes(const std::filesystem::path& folder,
     removeAbandoned(folder, kind, [&](std::string_view entry) { return writerOf(entry, prefixes); });
 }
 
+void removeAbandonedTemporaries(const std::filesystem::path& target) {
+    const std::string name = target.filename().string();
+    removeAbandonedWithPrefixes(target.parent_path(), {name + ".tmp-", "." + name + ".tmp-"});
+}
+
 void removeAbandonedHidden(const std::filesystem::path& folder, std::string_view marker) {
     removeAbandoned(folder, Leftover::file, [&](std::string_view entry) -> std::optional<Writer> {
         // The last marker: the name before it may hold one too.
@@ -275,8 +280,7 @@ Temporary writeTemporary(Folder& folder, const std::filesystem::path& target, st
     const std::string name = target.filename().string();
     const std::string writer = writerTag();
     const std::string fixedName = name + ".tmp-" + writer;
-    if (firstWriteOf(std::filesystem::path(folder.known()) / name))
-        removeAbandonedWithPrefixes(target.parent_path(), {name + ".tmp-", "." + name + ".tmp-"});
+    if (firstWriteOf(std::filesystem::path(folder.known()) / name)) removeAbandonedTemporaries(target);
     // A hidden name is new at every write: only the fixed one can be in the way.
     if (naming == TemporaryName::perProcess) removeOwnLeftover(target.parent_path() / fixedName);
     const std::string temporaryName = naming == TemporaryName::perProcess

@@ -114,6 +114,9 @@ void removeAbandonedWithPrefixes(const std::filesystem::path& folder,
                                  std::initializer_list<std::string_view> prefixes,
                                  Leftover kind = Leftover::file);
 
+// Removes the abandoned temporaries that writes of the target left beside it, of both names.
+void removeAbandonedTemporaries(const std::filesystem::path& target);
+
 // Removes the abandoned hidden temporaries of any target in the folder: "." + a name + the marker +
 // a writer and optionally "-" and more (regular files only). Silent.
 void removeAbandonedHidden(const std::filesystem::path& folder, std::string_view marker);

@@ -206,7 +206,7 @@ DefaultsStore::Look DefaultsStore::readFile(const std::filesystem::path& at, Dam
                 look.result = FileRead::absent;
             } else {
                 // Another file has taken the name since: that one is read. One that keeps
-                // changing is left alone.
+                // changing, or a folder that does not answer, leaves it alone.
                 look.result = FileRead::unavailable;
                 look.error = std::make_error_code(std::errc::device_or_resource_busy);
             }
@@ -280,7 +280,13 @@ bool DefaultsStore::setAside(const FileVersion& read, std::optional<std::filesys
     for (int attempt = 1; attempt < 1000; ++attempt) {
         auto aside = file_;
         aside += attempt == 1 ? ".damaged" : ".damaged-" + std::to_string(attempt);
-        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error))) continue;
+        const auto status = std::filesystem::symlink_status(aside, error);
+        // A name the folder did not tell about may be taken: nothing is moved over it, and the
+        // damaged file is read again, as one not set aside.
+        if (status.type() != std::filesystem::file_type::not_found) {
+            if (error) return false;
+            continue;
+        }
         std::filesystem::rename(file_, aside, error);
         if (!error) movedTo = aside;
         break;

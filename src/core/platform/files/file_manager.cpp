@@ -18,13 +18,6 @@ bool FileManager::entryExists(const fs::path& path) const {
     throw std::system_error(errno, std::generic_category(), "look at " + path.string());
 }
 
-std::optional<fs::file_time_type> FileManager::modificationTime(const fs::path& path) const {
-    std::error_code error;
-    const auto time = fs::last_write_time(path, error);
-    if (error) return std::nullopt;
-    return time;
-}
-
 std::optional<FileVersion> FileManager::version(const fs::path& path) const {
     return FileVersion::at(path);
 }
@@ -69,6 +62,10 @@ void FileManager::moveItem(const fs::path& from, const fs::path& to) {
 
 void FileManager::createDirectories(const fs::path& folder) {
     fs::create_directories(folder);
+}
+
+void FileManager::removeAbandonedTemporaries(const fs::path& path) {
+    AtomicFile::removeAbandonedTemporaries(path);
 }
 
 FileManager& FileManager::standard() {

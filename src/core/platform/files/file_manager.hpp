@@ -22,8 +22,6 @@ public:
     // is there a folder to hold it). Throws std::system_error when the system cannot tell (a
     // share that died, a disk's error): that is neither.
     virtual bool entryExists(const std::filesystem::path& path) const;
-    virtual std::optional<std::filesystem::file_time_type>
-    modificationTime(const std::filesystem::path& path) const;
     // The file at the path now; nothing when nothing is there. Throws std::system_error when the
     // system cannot tell.
     virtual std::optional<FileVersion> version(const std::filesystem::path& path) const;
@@ -45,6 +43,9 @@ public:
     // Throws std::filesystem::filesystem_error.
     virtual void moveItem(const std::filesystem::path& from, const std::filesystem::path& to);
     virtual void createDirectories(const std::filesystem::path& folder);
+    // Removes the temporaries that earlier writes of the file left beside it and that no running
+    // process owns (see AtomicFile::removeAbandonedTemporaries). Silent.
+    virtual void removeAbandonedTemporaries(const std::filesystem::path& path);
 
     static FileManager& standard();
 };
