@@ -15,6 +15,9 @@ namespace {
 using namespace sorvin;
 namespace fs = std::filesystem;
 
+// The photo folder, which the store finds in memory as its scan would list it.
+const fs::path kFolder = "/photos";
+
 // Files in memory, so the fuzzer never touches the disk. Every one is a regular file.
 class MemoryFileManager final : public FileManager {
 public:
@@ -25,7 +28,7 @@ public:
     void removeAbandonedTemporaries(const fs::path&) override {}
     // Every file in memory is the same version of it, which never changes but by this store.
     std::optional<FileVersion> version(const fs::path& path) const override {
-        return files.contains(path) ? std::optional(FileVersion{}) : std::nullopt;
+        return files.contains(path) || path == kFolder ? std::optional(FileVersion{}) : std::nullopt;
     }
     std::string contents(const fs::path& path, std::size_t maxBytes, FileVersion* version) const override {
         if (version) *version = FileVersion{};
@@ -52,12 +55,13 @@ public:
 };
 
 SelectionLoadResult loaded(MemoryFileManager& files) {
-    return SelectionStore("/photos", "/support", "/legacy", files).load();
+    return SelectionStore(kFolder, "/support", "/legacy", files).load();
 }
 
 std::string saved(const SelectionLoadResult& record) {
     MemoryFileManager files;
-    SelectionStore store("/photos", "/support", "/legacy", files);
+    SelectionStore store(kFolder, "/support", "/legacy", files);
+    store.setListedFolder(FileNode{});
     store.save(test::saveValuesOf(record), std::chrono::system_clock::time_point{});
     auto document = nlohmann::ordered_json::parse(files.files.at(store.primaryURL()));
     document.erase("stamps");
