@@ -73,14 +73,16 @@ protected:
     fs::path fallback() const {
         return support / (SelectionStore::folderHash(SelectionStore::standardized(photos()).string()) + ".json");
     }
-    // The hearts a record file holds, read as the program reads a folder's record.
-    std::set<std::string> heartsIn(const fs::path& file) {
+    // What a record file holds, read as the program reads a folder's record.
+    SelectionLoadResult recordIn(const fs::path& file) {
         std::error_code missing;
         const fs::path folder = root / "reading" / std::to_string(++reads_);
         fs::create_directories(folder);
         if (!fs::copy_file(file, folder / "sorvin.json", missing)) return {};
-        return SelectionStore(folder, root / "reading-support", root / "legacy-support").load().hearts;
+        return SelectionStore(folder, root / "reading-support", root / "legacy-support").load();
     }
+    std::set<std::string> heartsIn(const fs::path& file) { return recordIn(file).hearts; }
+    std::string current() { return state().library()->currentPhoto()->relativePath; }
     // The save ends with the hearts in the fallback, and the window says where the record went.
     [[nodiscard]] bool fallbackHolds(const std::set<std::string>& hearts) {
         return turnEventsUntil(
@@ -209,6 +211,42 @@ TEST_F(DeadShareWindowTest, ARecentFolderOnTheDeadShareKeepsItsRow) {
     EXPECT_EQ(state().screen(), AppScreen::home);
     EXPECT_EQ(state().recentFolders().size(), 1u);
     EXPECT_EQ(defaults.stringArray(PreferenceKey::recentFolders).value_or(std::vector<std::string>{}).size(), 1u);
+}
+
+// The share dies right as a save's record takes its name (made, its answer lost): the folder may
+// hold that record or the one before, and that save and the next go to the fallback. A heart taken
+// off again afterwards stays off when the folder is opened again with the share back, at the photo
+// shown last.
+TEST_F(DeadShareWindowTest, AShareThatDiesAsTheRecordLandsUndoesNoLaterChange) {
+    share.dieAfterPlacing("sorvin.json");
+    next();
+    const std::string second = current();
+    heart();
+    EXPECT_TRUE(fallbackHolds(hearted));
+    EXPECT_EQ(heartsIn(root / "server" / "sorvin.json"), hearted) << "the record landed";
+
+    type(&window(), Qt::Key_Space); // the heart off again
+    hearted.erase(second);
+    queue.advance(AppState::kSaveDelay + 0.1);
+    EXPECT_TRUE(fallbackHolds(hearted));
+    next();
+    const std::string third = current();
+    queue.advance(AppState::kSaveDelay + 0.1);
+    EXPECT_TRUE(turnEventsUntil(
+        [&] {
+            queue.runPending();
+            return recordIn(fallback()).cursor == third;
+        },
+        kFallbackPatience));
+
+    share.revive();
+    folderPanel.answer = photos();
+    type(&window(), Qt::Key_O, Qt::ControlModifier);
+    settle();
+    ASSERT_EQ(state().screen(), AppScreen::select);
+    const SharedPathSet& shown = state().library()->hearts();
+    EXPECT_EQ(std::set<std::string>(shown.begin(), shown.end()), hearted);
+    EXPECT_EQ(current(), third);
 }
 
 } // namespace
