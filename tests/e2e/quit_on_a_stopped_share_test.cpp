@@ -1,7 +1,8 @@
 // The real program quits while the share that holds its photo folder and its settings folder has
 // stopped answering (a server gone away): the quit alert says that the records and the settings are
 // still being written; once 終了 is chosen, or a signal came, the program ends within its bound
-// however long the share stays stopped. A share that answers again while the alert asks has both
+// however long the share stays stopped, also when a thread holds a stream on it and what runs after
+// the program's object waits on it. A share that answers again while the alert asks has both
 // written, and the alert then says so. The program runs as a child of the test, which owns the share.
 
 #include "app/app_state.hpp"
@@ -20,6 +21,7 @@
 #include <QTest>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -33,6 +35,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr const char* kPhotosSetting = "SORVIN_TEST_PHOTOS";
+// A file on the share that a thread of the program holds open, for kStreamHeldPastTheProgram.
+constexpr const char* kHeldFileSetting = "SORVIN_TEST_HELD_FILE";
 constexpr std::chrono::seconds kChildTime{90}; // for a start, ample under sanitizers
 // The share's stop ends by itself only long after the program must have ended.
 constexpr std::chrono::seconds kStopped{150};
@@ -49,6 +53,11 @@ constexpr const char* kQuitHeldForGood = "quit-held-for-good";
 constexpr const char* kQuitAnsweredAgain = "quit-answered-again";
 // Nothing more: a signal comes.
 constexpr const char* kSignalHeldForGood = "signal-held-for-good";
+// The folder and the settings elsewhere, so that the program's own end waits for nothing; a thread
+// reads a file on the share through a C stream, as the image loader's EXIF reader does, and the
+// share holds the read, and with it the stream; a signal comes; once the program's object is gone,
+// what still runs waits for that thread.
+constexpr const char* kStreamHeldPastTheProgram = "stream-held-past-the-program";
 
 bool turnUntil(const std::function<bool()>& condition) {
     return turnEventsUntil(condition, static_cast<int>(std::chrono::milliseconds(kChildTime).count()));
@@ -67,9 +76,15 @@ public:
     void SetUp() override {
         const std::string role = childRole();
         // The roles of the other programs of this binary are theirs.
-        if (role != kQuitHeldForGood && role != kQuitAnsweredAgain && role != kSignalHeldForGood) return;
+        if (role != kQuitHeldForGood && role != kQuitAnsweredAgain && role != kSignalHeldForGood &&
+            role != kStreamHeldPastTheProgram)
+            return;
         ScriptedFolderPanel chooser;
         chooser.answer = childSetting(kPhotosSetting);
+        const std::string heldFile = childSetting(kHeldFileSetting);
+        std::FILE* held = heldFile.empty() ? nullptr : std::fopen(heldFile.c_str(), "rb");
+        if (!heldFile.empty() && !held) ::_exit(9);
+        std::thread reader;
         int code = 3;
         {
             SorvinApplication program(application(), &chooser);
@@ -88,7 +103,20 @@ public:
                 if (!awaitParent(kChildTime)) ::_exit(6); // the share stopped
                 key(Qt::Key_Space);
                 key(Qt::Key_G, Qt::ControlModifier);
-                if (role == kSignalHeldForGood) {
+                if (held) {
+                    reader = std::thread([held] {
+                        char bytes[4096];
+                        (void)!std::fread(bytes, 1, sizeof bytes, held);
+                    });
+                    // The reader holds the stream once it reads.
+                    if (!turnUntil([&] {
+                            if (::ftrylockfile(held) != 0) return true;
+                            ::funlockfile(held);
+                            return false;
+                        }))
+                        ::_exit(10);
+                }
+                if (role == kSignalHeldForGood || role == kStreamHeldPastTheProgram) {
                     reportToParent();
                     return;
                 }
@@ -119,6 +147,10 @@ public:
             });
             code = program.run(); // as the program's own main runs it
         }
+        // As a destructor that waits for its thread would. (A thread of the program in a call the
+        // share holds keeps the process until the share answers, whatever ends it: this waits for
+        // one from outside.)
+        if (held) reader.join();
         ::_exit(code);
     }
 };
@@ -138,12 +170,19 @@ protected:
     fs::path config() const { return root / "share" / "config"; }
 
     // The program with its folder and its settings on the share, playing a role, once it has
-    // opened the folder and the share has stopped.
-    std::unique_ptr<ChildProgram> startAndStop(const char* role) {
+    // opened the folder and the share has stopped. Or given a file on the share to hold, with its
+    // folder and settings at home.
+    std::unique_ptr<ChildProgram> startAndStop(const char* role, const fs::path& heldFile = {}) {
         const fs::path home = root / "home";
+        const fs::path folder = heldFile.empty() ? photos() : home / "photos";
+        if (!heldFile.empty()) {
+            fs::create_directories(folder);
+            fs::copy_file(photos() / "a.jpg", folder / "a.jpg");
+        }
         auto program = std::make_unique<ChildProgram>(
-            role, std::vector<std::string>{std::string(kPhotosSetting) + "=" + photos().string(),
-                                           "HOME=" + home.string(), "XDG_CONFIG_HOME=" + config().string(),
+            role, std::vector<std::string>{std::string(kPhotosSetting) + "=" + folder.string(),
+                                           std::string(kHeldFileSetting) + "=" + heldFile.string(), "HOME=" + home.string(),
+                                           "XDG_CONFIG_HOME=" + (heldFile.empty() ? config() : home / "config").string(),
                                            "XDG_DATA_HOME=" + (home / "data").string(),
                                            "XDG_CACHE_HOME=" + (home / "cache").string()});
         if (!program->awaitReport(kChildTime)) {
@@ -162,21 +201,9 @@ protected:
             << (WIFEXITED(ended) ? " " + std::to_string(WEXITSTATUS(ended)) : std::string());
     }
     // Whether the program ended itself within the time, and then, once the share answers again,
-    // the process with its own exit code. A call the share holds keeps its thread in the kernel
-    // until the share answers, whatever the program does (a process killed waits the same): what
-    // ends in time is the program's main thread, which leaves the process a zombie.
+    // the process with its own exit code (see ChildProgram::endedWithin).
     void expectEndedWithin(ChildProgram& program, std::chrono::seconds time) {
-        const std::string stat = "/proc/" + std::to_string(program.pid()) + "/stat";
-        const auto deadline = std::chrono::steady_clock::now() + time;
-        bool ended = false;
-        while (!ended && std::chrono::steady_clock::now() < deadline) {
-            std::ifstream in(stat);
-            std::string line;
-            std::getline(in, line);
-            const auto name = line.rfind(')');
-            ended = name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'Z';
-            if (!ended) std::this_thread::sleep_for(50ms);
-        }
+        const bool ended = program.endedWithin(time);
         share.resume();
         EXPECT_TRUE(ended) << "the program stayed";
         ASSERT_TRUE(program.awaitExit(kChildTime)) << "the process did not end once the share answered";
@@ -225,6 +252,19 @@ TEST_F(QuitOnAStoppedShare, ASignalEndsTheProgramWithinItsBound) {
     const auto program = startAndStop(kSignalHeldForGood);
     ASSERT_TRUE(program);
     ASSERT_TRUE(program->awaitReport(kChildTime)) << "the program never took the heart and the grid";
+    program->signal(SIGTERM);
+    expectEndedWithin(*program, kSignalEndTime);
+    EXPECT_FALSE(share.resumedByWatchdog());
+}
+
+// A stream that a thread holds in a read the share does not answer, and, once the program's object
+// is gone, the end of the process waiting on the share: the process ends within the quit's bound
+// all the same, with the program's own code.
+TEST_F(QuitOnAStoppedShare, NothingTheShareHoldsKeepsTheProcessPastItsBound) {
+    if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+    const auto program = startAndStop(kStreamHeldPastTheProgram, photos() / "a.jpg");
+    ASSERT_TRUE(program);
+    ASSERT_TRUE(program->awaitReport(kChildTime)) << "the reader never held the stream";
     program->signal(SIGTERM);
     expectEndedWithin(*program, kSignalEndTime);
     EXPECT_FALSE(share.resumedByWatchdog());

@@ -278,6 +278,62 @@ TEST_F(FolderChooserModelTest, AFolderThatDoesNotAnswerCannotBeTaken) {
     EXPECT_TRUE(model.rows().empty());
 }
 
+// A disk that died under one folder (its mount point included): every question there answers
+// ENOTCONN at once, as a share whose process ended does.
+class DeadShareDisk final : public FolderProbeDisk {
+public:
+    explicit DeadShareDisk(std::filesystem::path share) : share_(std::move(share)) {}
+    FolderProbeNode node(const std::filesystem::path& path) const override {
+        if (!onTheShare(path)) return FolderProbeDisk::node(path);
+        return {FolderProbePathKind::missing, std::nullopt, std::make_error_code(std::errc::not_connected)};
+    }
+    FolderProbeListing listing(const std::filesystem::path& folder, const std::function<void()>& answering) const override {
+        if (!onTheShare(folder)) return FolderProbeDisk::listing(folder, answering);
+        return {{}, std::make_error_code(std::errc::not_connected)};
+    }
+
+private:
+    bool onTheShare(const std::filesystem::path& path) const {
+        const auto inside = path.lexically_relative(share_);
+        return !inside.empty() && *inside.begin() != "..";
+    }
+    std::filesystem::path share_;
+};
+
+// A share that died, mounted at `b`: a path typed there, the folder listed there, the share's mount
+// point and a link into it are said not to answer, as everywhere else in the program, never not to
+// be there; and Return and 選択 wait for nothing, since no answer comes after the disk's error.
+TEST_F(FolderChooserModelTest, AShareThatDiedIsSaidNotToAnswer) {
+    FolderProbe deadProbe{queue, executor, std::make_shared<DeadShareDisk>(place() / "b")};
+    FolderChooserModel chooser{deadProbe, root.path(), [] {}};
+    chooser.setMounts(MountTable::parse("40 1 0:40 / " + (place() / "b").string() + " rw - fuse.sshfs nas:/ rw\n"));
+    chooser.openFolder(place());
+    settle();
+    std::vector<std::string> shown;
+    for (const auto& row : chooser.rows()) shown.push_back(row.name + "=" + FolderChooserModel::typeText(row));
+    EXPECT_EQ(shown, (std::vector<std::string>{"a-link=応答なし", "b=応答なし", "IMG_2=フォルダ", "IMG_10=フォルダ"}));
+    chooser.select(1);
+    EXPECT_FALSE(chooser.choice());
+
+    chooser.edit((place() / "b" / "album").string());
+    settle();
+    EXPECT_EQ(chooser.status(), "フォルダが応答しません");
+    chooser.enter();
+    chooser.accept();
+    EXPECT_EQ(chooser.status(), "フォルダが応答しません") << "Return and 選択 wait for nothing";
+    EXPECT_FALSE(chooser.canAccept());
+
+    chooser.openFolder(place() / "b" / "album");
+    settle();
+    EXPECT_EQ(chooser.listingState(), State::diskFailed);
+    EXPECT_EQ(chooser.status(), "フォルダが応答しません");
+    EXPECT_TRUE(chooser.rows().empty());
+    chooser.enter();
+    EXPECT_EQ(chooser.status(), "フォルダが応答しません");
+    EXPECT_FALSE(chooser.canAccept());
+    EXPECT_FALSE(chooser.accepted());
+}
+
 // Return in the field takes the folder it stands for once the disk said it is one: at once when
 // listed, kept while its listing is out, and past the deadline too, for a disk slow on every call
 // answers after it; meanwhile the line under the list says what they wait for.

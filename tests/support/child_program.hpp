@@ -5,12 +5,14 @@
 #include <chrono>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -115,6 +117,25 @@ public:
     }
     // The wait status of a child that ended.
     int exitStatus() const { return status_; }
+
+    // Whether the child ended itself within the time, not reaped: its main thread went, which
+    // leaves it a zombie even while another of its threads still waits in the kernel for a share (a
+    // call the share holds keeps its thread there until the share answers, whatever the program
+    // does: a process killed waits the same). awaitExit then tells how it ended, once the share
+    // answered.
+    bool endedWithin(std::chrono::milliseconds time) const {
+        const std::string stat = "/proc/" + std::to_string(pid_) + "/stat";
+        const auto deadline = std::chrono::steady_clock::now() + time;
+        for (;;) {
+            std::ifstream in(stat);
+            std::string line;
+            std::getline(in, line);
+            const auto name = line.rfind(')');
+            if (name == std::string::npos || name + 2 >= line.size() || line[name + 2] == 'Z') return true;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
 
     void kill() { killAndReap(pid_); }
     pid_t pid() const { return pid_; }

@@ -577,6 +577,47 @@ TEST_F(FolderChooserWindowTest, WhenTheLastFolderDoesNotAnswerTheChooserSaysWhyI
     });
 }
 
+// The share dies while the chooser is in one of its folders: a path typed on it is said not to
+// answer, as everywhere else in the program, never not to be there, and Return waits for nothing;
+// the folder above, listed anew, is empty with the line under it saying that it does not answer.
+TEST_F(FolderChooserWindowTest, AShareThatDiesUnderTheChooserIsSaidNotToAnswer) {
+    SlowShare cloud{base / "server", base / "cloud"};
+    if (!cloud.skipReason().empty()) GTEST_SKIP() << cloud.skipReason();
+    fs::create_directories(base / "server" / "album" / "day");
+    addStandardPhotos();
+    panel.setParent(&window());
+    window().show();
+    activate();
+    const QString notAnswering = QStringLiteral("フォルダが応答しません");
+    inFolderChooser([&](FolderChooserDialog& dialog) {
+        typeOver(dialog.pathField(), base / "cloud" / "album");
+        ASSERT_TRUE(processUntil([&] { return dialog.model().choice().has_value(); })) << "the share answered";
+        key(Qt::Key_Return);
+        ASSERT_TRUE(processUntil([&] { return dialog.rowNamed(QStringLiteral("day")).isValid(); }));
+        cloud.die();
+
+        typeOver(dialog.pathField(), base / "cloud" / "album" / "day");
+        EXPECT_TRUE(processUntil([&] { return dialog.statusLabel()->text() == notAnswering; }))
+            << dialog.statusLabel()->text().toStdString();
+        key(Qt::Key_Return);
+        QApplication::processEvents();
+        EXPECT_EQ(dialog.statusLabel()->text(), notAnswering) << "Return waits for an answer that never comes";
+        EXPECT_FALSE(dialog.chooseButton()->isEnabled());
+
+        key(Qt::Key_Up, Qt::AltModifier);
+        EXPECT_EQ(dialog.model().folder(), base / "cloud");
+        ASSERT_TRUE(processUntil([&] { return dialog.model().listingState() != FolderChooserModel::PathState::asking; }));
+        EXPECT_EQ(dialog.model().listingState(), FolderChooserModel::PathState::diskFailed);
+        EXPECT_TRUE(processUntil([&] {
+            return shownNames(dialog).isEmpty() && dialog.statusLabel()->text() == notAnswering &&
+                   !dialog.chooseButton()->isEnabled();
+        })) << shownNames(dialog).join(u',').toStdString() << " / " << dialog.statusLabel()->text().toStdString()
+            << " / " << static_cast<int>(dialog.model().listingState());
+        EXPECT_FALSE(dialog.chooseButton()->isEnabled());
+    });
+    EXPECT_FALSE(state().sourceFolder()) << "nothing was opened";
+}
+
 // A folder on a share that answers every call slowly (a cloud drive): its path typed, Return and
 // 選択 pressed before it answered. The chooser says what they wait for, also once the folder was
 // said not to answer in time, and takes the folder when it answers.

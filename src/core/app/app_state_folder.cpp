@@ -34,8 +34,7 @@ std::filesystem::path homeDirectory() {
 
 // Why a folder that may well be there could not be reached: no answer in time, or the disk's error.
 std::string unreachableReason(const std::optional<FolderProbeFinding>& found) {
-    if (found && (found->error == std::errc::permission_denied || found->error == std::errc::operation_not_permitted))
-        return "フォルダを開く権限がありません";
+    if (found && found->denied()) return "フォルダを開く権限がありません";
     return "フォルダが応答しません";
 }
 

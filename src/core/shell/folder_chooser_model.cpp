@@ -38,6 +38,16 @@ bool isShare(const std::string& type) {
     return std::find(kShareTypes.begin(), kShareTypes.end(), type) != kShareTypes.end();
 }
 
+// What the disk's word on a path says; none is the deadline's. A disk's error is no answer: the
+// folder may well be there, and is said not to answer, as everywhere else.
+FolderChooserModel::PathState stateOf(const std::optional<FolderProbeFinding>& found) {
+    using PathState = FolderChooserModel::PathState;
+    if (!found) return PathState::notAnswering;
+    if (found->isFolder) return PathState::folder;
+    if (found->holdsNoFolder()) return PathState::notFolder;
+    return found->denied() ? PathState::unreadable : PathState::diskFailed;
+}
+
 std::string lowerExtension(const std::string& name) {
     const std::size_t dot = name.rfind('.');
     if (dot == std::string::npos || dot == 0) return {};
@@ -124,8 +134,8 @@ void FolderChooserModel::edit(const std::string& text) {
     } else if (!target_ || target_->path != path) {
         target_ = Target{};
         target_->path = path;
-        target_->question = probe_.isFolder(path, kAnswerWait, [this](std::optional<bool> isFolder) {
-            targetAnswered(isFolder);
+        target_->question = probe_.findFolder(path, kAnswerWait, [this](std::optional<FolderProbeFinding> found) {
+            targetAnswered(std::move(found));
         });
     }
     changed_();
@@ -229,6 +239,8 @@ std::string FolderChooserModel::status() const {
         return "フォルダが見つかりません";
     case PathState::notAnswering:
         return kept ? "フォルダが応答しません。応答を待っています…" : "フォルダが応答しません";
+    case PathState::diskFailed:
+        return "フォルダが応答しません";
     case PathState::asking:
         return kept ? "フォルダの応答を待っています…" : "";
     case PathState::unreadable:
@@ -281,6 +293,7 @@ std::vector<FolderChooserModel::Place> FolderChooserModel::volumePlaces(const Mo
 std::string FolderChooserModel::typeText(const Row& row) {
     switch (row.state) {
     case PathState::notAnswering:
+    case PathState::diskFailed:
         return "応答なし";
     case PathState::asking:
     case PathState::folder:
@@ -309,6 +322,7 @@ bool FolderChooserModel::shown(const Entry& entry) const {
     switch (entry.state) {
     case PathState::folder:
     case PathState::notAnswering:
+    case PathState::diskFailed:
         return true;
     case PathState::asking:
         return entry.listedAsFolder;
@@ -328,10 +342,7 @@ void FolderChooserModel::listed(std::optional<FolderProbeListing> listing) {
         return;
     }
     // What answered is shown even when the listing ended in an error part of the way.
-    listing_ = !listing->error ? PathState::folder
-               : listing->error == std::errc::not_a_directory || listing->error == std::errc::no_such_file_or_directory
-                   ? PathState::notFolder
-                   : PathState::unreadable;
+    listing_ = stateOf(FolderProbeFinding{.isFolder = !listing->error, .error = listing->error});
     // A row chosen while the listing was out is kept by its name, as is the folder left going up.
     std::optional<std::filesystem::path> selectedPath =
         selected_ && *selected_ < entries_.size() ? std::optional(pathOf(entries_[*selected_])) : std::nullopt;
@@ -391,15 +402,16 @@ void FolderChooserModel::ask(std::size_t index) {
     entry.asked = true;
     entry.waiting = true;
     ++entriesOut_;
-    entry.question = probe_.isFolder(pathOf(entry), kAnswerWait,
-                                     [this, index](std::optional<bool> isFolder) { entryAnswered(index, isFolder); });
+    entry.question = probe_.findFolder(pathOf(entry), kAnswerWait, [this, index](std::optional<FolderProbeFinding> found) {
+        entryAnswered(index, std::move(found));
+    });
 }
 
-void FolderChooserModel::entryAnswered(std::size_t index, std::optional<bool> isFolder) {
+void FolderChooserModel::entryAnswered(std::size_t index, std::optional<FolderProbeFinding> found) {
     Entry& entry = entries_[index];
     const bool shownBefore = shown(entry);
     const PathState stateBefore = entry.state;
-    entry.state = !isFolder ? PathState::notAnswering : *isFolder ? PathState::folder : PathState::notFolder;
+    entry.state = stateOf(found);
     // None is the deadline's word; the answer itself comes once, however late.
     if (std::exchange(entry.waiting, false)) {
         --entriesOut_;
@@ -411,10 +423,11 @@ void FolderChooserModel::entryAnswered(std::size_t index, std::optional<bool> is
     changed_();
 }
 
-void FolderChooserModel::targetAnswered(std::optional<bool> isFolder) {
-    target_->state = !isFolder ? PathState::notAnswering : *isFolder ? PathState::folder : PathState::notFolder;
-    // Return and 選択 are kept past the deadline, for the answer itself, however late.
-    if (target_->state != PathState::notAnswering) {
+void FolderChooserModel::targetAnswered(std::optional<FolderProbeFinding> found) {
+    target_->state = stateOf(found);
+    // Return and 選択 are kept past the deadline, for the answer itself, however late; the disk's
+    // error ends them, as no answer comes after it.
+    if (found) {
         const bool open = std::exchange(target_->openWhenAnswered, false);
         const bool take = std::exchange(target_->acceptWhenAnswered, false);
         // 選択 takes the folder, Return opens it.

@@ -29,8 +29,9 @@ public:
     static constexpr std::size_t kEntriesAskedAtOnce = 16;
 
     // What the disk said of a path: still asked, a folder, something else or nothing, no answer in
-    // time, or a folder that cannot be read.
-    enum class PathState { asking, folder, notFolder, notAnswering, unreadable };
+    // time, a folder that cannot be read, or the disk's error instead of an answer (a share that
+    // died), after which no answer comes.
+    enum class PathState { asking, folder, notFolder, notAnswering, unreadable, diskFailed };
 
     struct Row {
         std::string name;
@@ -113,6 +114,10 @@ public:
 
     // The type column of a row: a folder, a kind of file, or that it does not answer.
     static std::string typeText(const Row& row);
+    // Whether the disk gave no answer about the path: none in time, or its error.
+    static bool unanswered(PathState state) {
+        return state == PathState::notAnswering || state == PathState::diskFailed;
+    }
 
 private:
     struct Entry {
@@ -141,8 +146,8 @@ private:
     void rowChanged(std::size_t entry);
     void askNextEntries();
     void ask(std::size_t entry);
-    void entryAnswered(std::size_t entry, std::optional<bool> isFolder);
-    void targetAnswered(std::optional<bool> isFolder);
+    void entryAnswered(std::size_t entry, std::optional<FolderProbeFinding> found);
+    void targetAnswered(std::optional<FolderProbeFinding> found);
 
     FolderProbe& probe_;
     std::filesystem::path home_;

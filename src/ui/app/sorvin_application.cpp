@@ -26,8 +26,6 @@
 
 #include <QApplication>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 
 namespace sorvin {
 
@@ -86,17 +84,14 @@ int SorvinApplication::run() {
     window_->show();
     const int code = QApplication::exec();
     // The quit is decided: the writes still under way (a record's, the settings') have their time,
-    // and a disk that never answers keeps the process no longer; the quit alert said so.
-    endDeadline_ = std::make_unique<ExitDeadline>(
-        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(AppState::kQuitWritesWait)),
-        code);
+    // and a disk that never answers keeps the process no longer; the quit alert said so. The
+    // deadline holds to the end of the process, past this object and main.
+    ExitDeadline::arm(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(AppState::kQuitWritesWait)),
+                      code);
     // Photos still being read from a disk that stopped answering are not worth a process that
     // never ends.
-    if (!finish(kStuckWorkWait)) {
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
+    if (!finish(kStuckWorkWait)) ExitDeadline::endNow(code);
     return code;
 }
 

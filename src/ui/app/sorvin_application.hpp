@@ -11,7 +11,6 @@ class AppDelegate;
 class AppSettings;
 class AppState;
 class DefaultsStore;
-class ExitDeadline;
 class FileManager;
 class FolderPanel;
 class MainWindow;
@@ -42,9 +41,11 @@ public:
     static constexpr double kStuckWorkWait = 5.0;
 
     // The program's life from the window's showing to its quit, as main runs it; answers the exit
-    // code. The records' and settings' writes still under way are waited for at most
-    // AppState::kQuitWritesWait, the rest of the work at most kStuckWorkWait within that, and what
-    // a disk holds longer ends with the process, which ends here then.
+    // code. From the end of the event loop the process ends within AppState::kQuitWritesWait,
+    // whatever runs until then (this object's end, main's, the exit handlers'): the records' and
+    // settings' writes still under way are waited for within it, the rest of the work at most
+    // kStuckWorkWait, and what a disk holds longer ends with the process. Only a process that
+    // ends after it returns calls it.
     int run();
 
     // Ends the program's work: the window, the delegate and the state go, every record's write and
@@ -58,9 +59,7 @@ public:
     AppState& state() const { return *state_; }
 
 private:
-    // From the end of the event loop: the process ends in time however long its end waits.
-    std::unique_ptr<ExitDeadline> endDeadline_;
-    // Goes last but one: a second signal still ends the process while it waits for the saves' worker.
+    // Goes last: a second signal still ends the process while it waits for the saves' worker.
     std::unique_ptr<QuitSignals> quitSignals_;
     std::unique_ptr<DefaultsStore> defaults_;
     std::unique_ptr<AppSettings> settings_;

@@ -41,7 +41,7 @@ QVariant FolderRowsModel::data(const QModelIndex& index, int role) const {
         if (index.column() != 0) return {};
         return row->state == FolderChooserModel::PathState::notFolder ? fileIcon_ : folderIcon_;
     case Qt::ForegroundRole:
-        if (row->state != FolderChooserModel::PathState::notAnswering) return {};
+        if (!FolderChooserModel::unanswered(row->state)) return {};
         return QBrush(SorvinColor::secondaryText());
     default:
         return {};

@@ -1,29 +1,24 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace sorvin {
 
-// Ends the process with an exit code once a time has passed, unless it goes first: the end of the
-// program waits for writes that a disk may hold for good, and ends within that time all the same.
-// The process then ends as std::_Exit ends it (after flushing what was written to the standard
-// streams): nothing more of it runs, and whatever a disk still holds is cut short.
+// Ends the process with an exit code once a time has passed, unless it has ended by then: the end
+// of the program waits for writes that a disk may hold for good, and ends within that time all the
+// same. The process then ends as std::_Exit ends it: nothing more of it runs, and whatever a disk
+// still holds is cut short. Nothing a disk can hold stands in the way: only the standard output
+// and error are flushed, and only when no other thread holds them (a thread reading a stream on a
+// share that stopped answering holds that stream's lock for as long).
 class ExitDeadline {
 public:
-    ExitDeadline(std::chrono::steady_clock::duration after, int code);
-    // Before the time: the process goes on.
-    ~ExitDeadline();
-    ExitDeadline(const ExitDeadline&) = delete;
-    ExitDeadline& operator=(const ExitDeadline&) = delete;
-
-private:
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    bool gone_ = false;
-    std::thread thread_;
+    // From now on the process ends at the latest `after` from now, with `code`. A thread of its own
+    // keeps the time, and nothing takes the deadline back: whatever runs to the end of the process
+    // is covered, the destructors and exit handlers after main included. Without a thread to keep
+    // the time, the end waits as long as it takes.
+    static void arm(std::chrono::steady_clock::duration after, int code);
+    // Ends the process now with `code`, as the deadline does.
+    [[noreturn]] static void endNow(int code);
 };
 
 } // namespace sorvin

@@ -28,6 +28,10 @@ struct FolderProbeFinding {
     }
     // The disk did not say what is there (a share that died, a folder that cannot be entered).
     bool unreachable() const { return !isFolder && !holdsNoFolder(); }
+    // Of those, the disk said that the way is not open to this user.
+    bool denied() const {
+        return unreachable() && (error == std::errc::permission_denied || error == std::errc::operation_not_permitted);
+    }
 };
 
 // Asks the disk about paths off the main thread, each question with a time limit, so that a share
