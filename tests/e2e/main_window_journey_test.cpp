@@ -180,13 +180,8 @@ TEST_F(MainWindowJourney, EveryDecisionOfASessionIsThereAfterARestart) {
 
         // The hearted photos exported into a new folder typed into the sheet.
         fs::create_directories(exports());
-        key(Qt::Key_E, Qt::ControlModifier);
-        ExportSheet* exportSheet = nullptr;
-        ASSERT_TRUE(waitFor([&] {
-            exportSheet = browsing().exportSheet();
-            return exportSheet && exportSheet->isVisible();
-        }));
-        QTest::keyClicks(exportSheet->destinationField(), QString::fromStdString(exports().string()));
+        ExportSheet* exportSheet = exportSheetInto(exports());
+        ASSERT_NE(exportSheet, nullptr);
         ASSERT_TRUE(exportSheet->exportButton()->isEnabled())
             << exportSheet->validationLabel()->text().toStdString();
         click(exportSheet->exportButton());

@@ -11,10 +11,12 @@
 #include "ui/app/root_view.hpp"
 #include "ui/app/sorvin_application.hpp"
 #include "ui/browsing/select_view.hpp"
+#include "ui/export/export_sheet.hpp"
 #include "support/temporary_home.hpp"
 #include "ui/ui_test_fixture.hpp"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -112,6 +114,19 @@ protected:
         key(arrow);
         return waitFor([&] { return library().currentCursor() != before; }) && shown() &&
                waitFor([&] { return !browsing().repeater().heldKeyCode(); });
+    }
+
+    // Ctrl+E and, once the sheet is up, the destination typed into it; none when no sheet came.
+    ExportSheet* exportSheetInto(const fs::path& destination) {
+        key(Qt::Key_E, Qt::ControlModifier);
+        ExportSheet* sheet = nullptr;
+        if (!waitFor([&] {
+                sheet = browsing().exportSheet();
+                return sheet && sheet->isVisible();
+            }))
+            return nullptr;
+        QTest::keyClicks(sheet->destinationField(), QString::fromStdString(destination.string()));
+        return sheet;
     }
 
     // A sheet has gone and the window has the keyboard again.

@@ -72,5 +72,47 @@ TEST(ExportCancellationTokenTest, ACancelRacingAWriteNeverLeavesTheFileBehind) {
     }
 }
 
+ExportResult resultOf(int copied) {
+    ExportResult result;
+    result.copiedCount = copied;
+    result.outputFileCount = copied;
+    return result;
+}
+
+// A cancel keeps the result recorded last before it, whatever is recorded after it.
+TEST(ExportCancellationTokenTest, ACancelKeepsTheResultTheExportHadThen) {
+    ExportCancellationToken token;
+    token.record(resultOf(1));
+    EXPECT_FALSE(token.resultAtCancel()) << "not cancelled";
+    token.cancel();
+    token.record(resultOf(2));
+    EXPECT_EQ(token.resultAtCancel(), resultOf(1));
+    token.cancel();
+    EXPECT_EQ(token.resultAtCancel(), resultOf(1));
+}
+
+// A name given before the cancel counts, one refused does not, and none is given after it. One
+// being given at the cancel counts when it replaces a file (nothing takes that back), and not when
+// it is new: the export takes it back.
+TEST(ExportCancellationTokenTest, ANameCountsOnceGivenBeforeTheCancel) {
+    for (const bool given : {true, false}) {
+        ExportCancellationToken token;
+        token.record(resultOf(1));
+        ASSERT_TRUE(token.beginNaming(resultOf(2), false));
+        EXPECT_TRUE(token.endNaming(given));
+        token.cancel();
+        EXPECT_EQ(token.resultAtCancel(), resultOf(given ? 2 : 1)) << given;
+        EXPECT_FALSE(token.beginNaming(resultOf(3), false));
+    }
+    for (const bool replaces : {true, false}) {
+        ExportCancellationToken token;
+        token.record(resultOf(1));
+        ASSERT_TRUE(token.beginNaming(resultOf(2), replaces));
+        token.cancel();
+        EXPECT_FALSE(token.endNaming(true));
+        EXPECT_EQ(token.resultAtCancel(), resultOf(replaces ? 2 : 1)) << replaces;
+    }
+}
+
 } // namespace
 } // namespace sorvin

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <gtest/gtest.h>
+#include <type_traits>
 
 namespace sorvin {
 namespace {
@@ -218,6 +219,60 @@ TEST_F(ExportSheetModelTest, StartingWritesTheSettingsAndHandsOutASnapshot) {
     EXPECT_TRUE(request->cancellation->isCancelled());
     model.exportFinished(ExportResult{});
     EXPECT_EQ(model.stage, ExportSheetModel::Stage::result);
+}
+
+// キャンセル moves the sheet on at once to the result the export had then, before it reported
+// anything the one of an export that did nothing; what the export returns later changes nothing.
+TEST_F(ExportSheetModelTest, ACancelShowsTheResultTheExportHadThenAtOnce) {
+    test::TemporaryFolder root;
+    fs::create_directories(root / "out");
+    const auto lib = library();
+    for (const bool reported : {false, true}) {
+        ExportSheetModel model(settings);
+        model.destinationPath = (root / "out").string();
+        const auto request = start(model, root / "Photos", lib.get());
+        ASSERT_TRUE(request);
+        ExportResult soFar = Exporter::resultBeforeStart(*request);
+        if (reported) {
+            soFar.copiedCount = soFar.outputFileCount = 2;
+            request->cancellation->record(soFar);
+        }
+        model.cancel();
+        EXPECT_TRUE(request->cancellation->isCancelled());
+        EXPECT_EQ(model.stage, ExportSheetModel::Stage::result);
+        ASSERT_TRUE(model.result);
+        EXPECT_EQ(*model.result, soFar);
+        EXPECT_TRUE(model.result->cancelled);
+        EXPECT_EQ(model.result->destination, root / "out");
+        ExportResult late = soFar;
+        late.copiedCount = 5;
+        model.exportFinished(late);
+        EXPECT_EQ(*model.result, soFar);
+    }
+}
+
+// The export learns whether the source folder itself answered the destination's check from the
+// check's unanswered mounts, which cannot be left out: a check that did not hear from the source
+// folder never passes for one that did.
+TEST_F(ExportSheetModelTest, TheExportTrustsTheCheckOnlyWhereTheSourceFolderAnsweredIt) {
+    static_assert(!std::is_default_constructible_v<CheckedDestination>);
+    static_assert(!std::is_constructible_v<CheckedDestination, MountTable>);
+    test::TemporaryFolder root;
+    fs::create_directories(root / "out");
+    const auto lib = library();
+    const std::pair<Exporter::UnansweredMounts, bool> checks[] = {
+        {{}, true}, {{"nas"}, true}, {{""}, false}, {{"nas", ""}, false}};
+    for (const auto& [unanswered, answered] : checks) {
+        ExportSheetModel model(settings);
+        model.destinationPath = (root / "out").string();
+        auto request = model.beginExport(root / "Photos", lib.get());
+        ASSERT_TRUE(request);
+        ExportSheetModel::DestinationCheck check;
+        check.unansweredMounts = unanswered;
+        const auto checked = model.checkEnded(std::move(*request), std::move(check), settings);
+        ASSERT_TRUE(checked && checked->destinationChecked);
+        EXPECT_EQ(checked->destinationChecked->sourceAnswered, answered) << unanswered.size();
+    }
 }
 
 TEST(ExportResultSummaryTest, RowsShowOnlyWhatHappened) {

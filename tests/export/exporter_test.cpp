@@ -25,12 +25,14 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <set>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace sorvin {
 namespace {
@@ -669,6 +671,47 @@ TEST_F(ExporterTest, ACancelAfterTheLastItemIsNotACancelledExport) {
     EXPECT_TRUE(fs::exists(destination() / "IMG_0001.jpg"));
 }
 
+// キャンセル while a file is given its name: the name is taken back, the result counts what the
+// folder holds, and nothing more is written or noted: the manifest is left to the journal, which
+// the next export reads. An original's copy being named is taken back alike, its photo counted with
+// its output only.
+TEST_F(ExporterTest, ACancelWhileAFileIsNamedTakesTheNameBackAndWritesNothingMore) {
+    for (const bool originals : {false, true}) {
+        SCOPED_TRACE(originals ? "an original's copy" : "an output");
+        for (const fs::path& folder : {source(), destination(), request.applicationSupportRoot})
+            fs::remove_all(folder);
+        fs::create_directories(source());
+        fs::create_directories(destination());
+        request.photos.clear();
+        request.saveOriginals = originals;
+        request.cancellation = std::make_shared<ExportCancellationToken>();
+        for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"})
+            addJpeg(name);
+        int named = 0;
+        OutputFile::setBeforePublishHookForTesting([&](const fs::path&) {
+            if (++named == 2) request.cancellation->cancel();
+        });
+        const ExportResult result = run();
+        OutputFile::setBeforePublishHookForTesting({});
+        EXPECT_TRUE(result.cancelled);
+        EXPECT_EQ(result.copiedCount, 1);
+        EXPECT_EQ(result.outputFileCount, 1);
+        EXPECT_EQ(result.originalCopiedCount, 0);
+        EXPECT_EQ(result.originalFailureCount, 0);
+        std::vector<std::string> written;
+        for (const auto& entry : fs::recursive_directory_iterator(destination()))
+            if (entry.is_regular_file()) written.push_back(entry.path().lexically_relative(destination()).string());
+        EXPECT_EQ(written, std::vector<std::string>{"IMG_0001.jpg"});
+        EXPECT_FALSE(fs::exists(ExportManifestStore::manifestURL(destination(), request.applicationSupportRoot)));
+
+        request.cancellation = std::make_shared<ExportCancellationToken>();
+        const ExportResult next = run();
+        EXPECT_EQ(next.skippedCount, 1);
+        EXPECT_EQ(next.copiedCount, 2);
+        EXPECT_EQ(next.renamedCount, 0);
+    }
+}
+
 TEST_F(ExporterTest, ARenderingFailureIsListedAndTheNextPhotoStillExported) {
     const Photo photo = addJpeg("IMG_0001.jpg");
     addJpeg("IMG_0002.jpg");
@@ -704,6 +747,43 @@ TEST_F(ExporterTest, ARunnerExportsInTheBackgroundAndReportsOnTheMainQueue) {
     EXPECT_EQ(progress, (std::vector<int>{1, 2}));
     ASSERT_TRUE(finished);
     EXPECT_EQ(finished->copiedCount, 2);
+}
+
+// An export held on its way (here in its development, as a disk that stopped answering holds a
+// read), cancelled and let go: the executor waits for it no more, neither for idleness nor at its
+// end, and once it goes on it reports nothing and writes nothing.
+TEST_F(ExporterTest, ARunnerLetGoOfIsWaitedForByNothingAndReportsNothing) {
+    using namespace std::chrono_literals;
+    const Photo photo = addJpeg("IMG_0001.jpg");
+    request.rotations[photo.relativePath] = 90; // developed, not copied
+    std::promise<void> held;
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    onRender = [&held, released] {
+        held.set_value();
+        released.wait();
+    };
+    auto executor = std::make_unique<ThreadPoolExecutor>();
+    test::ManualMainQueue mainQueue;
+    int reports = 0;
+    const auto running = ExportRunner::start(
+        request, *executor, mainQueue, [&](int) { ++reports; }, [&](ExportResult) { ++reports; });
+    ASSERT_EQ(held.get_future().wait_for(60s), std::future_status::ready);
+    request.cancellation->cancel();
+    running.letGo();
+    EXPECT_FALSE(executor->waitUntilIdle(0)) << "the export still runs";
+    auto ended = std::async(std::launch::async, [&executor] { executor.reset(); });
+    const bool endedAtOnce = ended.wait_for(10s) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(endedAtOnce) << "the executor's end waited for the export";
+    ended.wait();
+    // The export holds the token until it has returned.
+    for (int look = 0; look < 60'000 && request.cancellation.use_count() > 1; ++look)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(request.cancellation.use_count(), 1) << "the export did not return";
+    mainQueue.runPending();
+    EXPECT_EQ(reports, 0);
+    EXPECT_TRUE(fs::is_empty(destination()));
 }
 
 // The names below are free when the export checks them and taken when it writes: a re-encoded

@@ -59,8 +59,7 @@ protected:
         auto check = ExportSheetModel::checkDestination(request);
         EXPECT_EQ(check.refusal, std::nullopt);
         EXPECT_EQ(check.unansweredMounts, Exporter::UnansweredMounts{""});
-        request.destinationCheckedWith = std::move(check.mounts);
-        request.sourceUnansweredAtCheck = Exporter::sourceItselfUnanswered(check.unansweredMounts);
+        request.destinationChecked.emplace(std::move(check.mounts), check.unansweredMounts);
         return run();
     }
 

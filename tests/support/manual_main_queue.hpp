@@ -4,9 +4,11 @@
 #include "platform/concurrency/main_queue.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -84,6 +86,8 @@ public:
         TaskPriority priority;
         std::function<void()> task;
         DiskId disk = kAnyDisk;
+        // Handed by runReleasable: whether its owner has let it go (nothing waits for it any more).
+        std::shared_ptr<std::atomic<bool>> letGo;
     };
 
     ManualExecutor() = default;
@@ -96,8 +100,15 @@ public:
     }
     void runOnDisk(TaskPriority priority, DiskId disk, std::function<void()> task) override {
         if (disk == kAnyDisk && runsWorkOfNoDiskAtOnce_) return task();
-        jobs_.push_back({priority, std::move(task), disk});
+        jobs_.push_back({priority, std::move(task), disk, nullptr});
         ++started_;
+    }
+
+    LetGo runReleasable(TaskPriority priority, std::function<void()> task) override {
+        auto letGo = std::make_shared<std::atomic<bool>>(false);
+        jobs_.push_back({priority, std::move(task), kAnyDisk, letGo});
+        ++started_;
+        return [letGo] { *letGo = true; };
     }
 
     std::size_t waiting() const { return jobs_.size(); }

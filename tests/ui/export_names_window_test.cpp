@@ -60,17 +60,6 @@ protected:
         cards.insert(bytesOf(photos() / name));
     }
 
-    void redraw() {
-        QApplication::processEvents();
-        queue.runPending();
-        QApplication::processEvents();
-    }
-    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-        MainWindowTest::type(&window(), k, modifiers);
-        settle();
-        redraw();
-    }
-
     // The photo folder opened by Ctrl+O with its subfolders, and every photo hearted.
     void openAndHeartEveryPhoto() {
         window().resize(1400, 900);
@@ -79,19 +68,19 @@ protected:
         QCheckBox* subfolders = window().rootView()->homeView()->subfoldersBox();
         if (!subfolders->isChecked()) QTest::mouseClick(subfolders, Qt::LeftButton);
         folderPanel.answer = photos();
-        key(Qt::Key_O, Qt::ControlModifier);
+        typeAndSettle(Qt::Key_O, Qt::ControlModifier);
         ASSERT_TRUE(window().rootView()->selectView()->isVisible());
         ASSERT_EQ(state().library()->visiblePhotos().size(), cards.size());
         for (std::size_t i = 0; i < cards.size(); ++i) {
-            key(Qt::Key_Space);
-            key(Qt::Key_Down);
+            typeAndSettle(Qt::Key_Space);
+            typeAndSettle(Qt::Key_Down);
         }
     }
 
     // Ctrl+E, 上書きする, 元データも保存する, the destination typed, 書き出す; the texts of the result,
     // and the sheet closed. `eachFile` is told each file the export is about to name, with the sheet.
     QStringList exportOnce(const std::function<void(ExportSheet&)>& eachFile = {}) {
-        key(Qt::Key_E, Qt::ControlModifier);
+        typeAndSettle(Qt::Key_E, Qt::ControlModifier);
         ExportSheet* sheet = window().rootView()->selectView()->exportSheet();
         EXPECT_NE(sheet, nullptr);
         if (!sheet) return {};
@@ -134,8 +123,9 @@ protected:
 };
 
 // Four photos from each of two cards with the same names, キャンセル clicked while the fifth is
-// being written, then 書き出す again with nothing changed: the photos not exported yet are added
-// under numbered names, no photo is written over another, and the sheet says so.
+// given its name (which the export then takes back), then 書き出す again with nothing changed: the
+// photos not exported yet are added under numbered names, no photo is written over another, and
+// the sheet says so.
 TEST_F(ExportNamesWindowTest, AnExportCancelledMidwayThenFinishedKeepsEveryPhotoOfBothCards) {
     for (const std::string card : {"dayA", "dayB"})
         for (int i = 1; i <= 4; ++i)
@@ -151,7 +141,8 @@ TEST_F(ExportNamesWindowTest, AnExportCancelledMidwayThenFinishedKeepsEveryPhoto
     EXPECT_EQ(cancelled.first(), QStringLiteral("書き出しを中断しました"));
     const auto outputs = filesIn(out());
     const int done = static_cast<int>(outputs.size());
-    ASSERT_EQ(done, 5);
+    ASSERT_EQ(done, 4);
+    EXPECT_TRUE(cancelled.contains(QStringLiteral("書き出し   4枚"))) << cancelled.join(u'|').toStdString();
 
     const QStringList finished = exportOnce();
     ASSERT_FALSE(finished.isEmpty());
@@ -196,9 +187,9 @@ TEST_F(ExportNamesWindowTest, OnlyTheChangedPhotoOfANameIsWrittenOverItsOwnFiles
 
     // An edit of day2's photo: half a degree to the right.
     for (int i = 0; i < 2 && state().library()->currentPhoto()->relativePath != "day2/DSC_0001.jpg"; ++i)
-        key(Qt::Key_Up);
+        typeAndSettle(Qt::Key_Up);
     ASSERT_EQ(state().library()->currentPhoto()->relativePath, "day2/DSC_0001.jpg");
-    key(Qt::Key_Right);
+    typeAndSettle(Qt::Key_Right);
     expectLines(exportOnce(), {"書き出し   1枚", "上書き    1枚", "スキップ  1枚    前回から変更なし",
                                "別名     1枚    DSC_0001-1.jpg", "元データ  0枚    originals フォルダ"});
     const auto edited = filesIn(out());

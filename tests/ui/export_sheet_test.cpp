@@ -60,11 +60,6 @@ protected:
         window().show();
         openPhotos();
     }
-    void redraw() {
-        QApplication::processEvents();
-        queue.runPending();
-        QApplication::processEvents();
-    }
     // Hearts the current photo and the next one.
     void heartTwo() {
         state().toggleHeart();
@@ -797,24 +792,27 @@ TEST_F(ExportSheetTest, AtTheResultTheProgramQuitsAsUsual) {
     EXPECT_EQ(QApplication::activeWindow(), &window());
 }
 
+// キャンセル before the export ran: the sheet says at once that it was cancelled, and the export,
+// once it runs, writes nothing.
 TEST_F(ExportSheetTest, CancellingStopsTheExportAndSaysSo) {
     const fs::path out = root / "out";
     ExportSheet& s = startExportOfTwo(out);
     ASSERT_EQ(s.model().stage, ExportSheetModel::Stage::copying);
     s.stopButton()->click();
-    // The stage moves on only when the export returns.
-    EXPECT_EQ(s.model().stage, ExportSheetModel::Stage::copying);
-    settle();
-    redraw();
     ASSERT_EQ(s.model().stage, ExportSheetModel::Stage::result);
     ASSERT_FALSE(s.resultTexts().isEmpty());
+    EXPECT_EQ(s.resultTexts().first(), QStringLiteral("書き出しを中断しました"));
+    EXPECT_TRUE(s.resultTexts().contains(QStringLiteral("書き出し   0枚")));
+    settle();
+    redraw();
+    EXPECT_TRUE(fs::is_empty(out));
     EXPECT_EQ(s.resultTexts().first(), QStringLiteral("書き出しを中断しました"));
 }
 
 // キャンセル while a share that stopped answering holds the file being written: the click is taken
 // at once, the window never waiting on the share (its stop would end by itself otherwise), and the
-// sheet says that the export stops, with no second キャンセル to offer. Once the share answers
-// again the write returns, the sheet shows the export cancelled, and the file is gone.
+// sheet shows the export cancelled. Once the share answers again the write returns, and the file
+// is gone.
 // The photo folder is a mount of its own, which stops as the export is about to create its first
 // file: the export thread then waits in the middle of copying the photo into that file, its
 // destination answering, until the destination's share stops too.
@@ -852,15 +850,12 @@ TEST_F(ExportSheetTest, ACancelWhileAStoppedShareHoldsTheWriteIsTakenAtOnce) {
 
     QTest::mouseClick(s.stopButton(), Qt::LeftButton);
     EXPECT_FALSE(nas.resumedByWatchdog()) << "the window waited on the stopped share";
-    EXPECT_EQ(s.model().stage, ExportSheetModel::Stage::copying);
-    EXPECT_EQ(s.copyingTitleLabel()->text(), QStringLiteral("書き出しを中断しています…"));
-    EXPECT_FALSE(s.stopButton()->isEnabled());
+    ASSERT_EQ(s.model().stage, ExportSheetModel::Stage::result);
+    EXPECT_EQ(s.resultTexts().first(), QStringLiteral("書き出しを中断しました"));
 
     exported.reset(); // both shares answer again, and the export returns
     settle();
     redraw();
-    ASSERT_EQ(s.model().stage, ExportSheetModel::Stage::result);
-    EXPECT_EQ(s.resultTexts().first(), QStringLiteral("書き出しを中断しました"));
     std::vector<std::string> left;
     for (const auto& entry : fs::recursive_directory_iterator(out)) left.push_back(entry.path().filename().string());
     EXPECT_EQ(left, std::vector<std::string>{}) << "the file being written stayed";

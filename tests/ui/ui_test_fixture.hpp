@@ -169,6 +169,19 @@ protected:
         ASSERT_EQ(state().screen(), AppScreen::select);
     }
 
+    // What the window posted runs, and it is painted.
+    void redraw() {
+        QApplication::processEvents();
+        queue.runPending();
+        QApplication::processEvents();
+    }
+    // A key typed at the window, and everything it started run to its end.
+    void typeAndSettle(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        type(&window(), k, modifiers);
+        settle();
+        redraw();
+    }
+
     // Sends a key event of a type to the widget; true when something took it.
     static bool send(QWidget* target, QEvent::Type type, int key,
                      Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false) {

@@ -1,5 +1,7 @@
 #include "export/export_cancellation_token.hpp"
 
+#include <utility>
+
 namespace sorvin {
 
 bool ExportCancellationToken::isCancelled() const {
@@ -11,6 +13,7 @@ void ExportCancellationToken::cancel() {
     std::optional<std::filesystem::path> writing;
     {
         std::lock_guard guard(lock_);
+        if (!cancelled_ && naming_ && namingReplaces_) recorded_ = naming_;
         cancelled_ = true;
         writing = currentOutput_;
     }
@@ -42,6 +45,33 @@ bool ExportCancellationToken::completeWriting(const std::filesystem::path& file)
 std::optional<std::filesystem::path> ExportCancellationToken::currentOutput() const {
     std::lock_guard guard(lock_);
     return currentOutput_;
+}
+
+void ExportCancellationToken::record(ExportResult soFar) {
+    std::lock_guard guard(lock_);
+    if (!cancelled_) recorded_ = std::move(soFar);
+}
+
+bool ExportCancellationToken::beginNaming(ExportResult named, bool replaces) {
+    std::lock_guard guard(lock_);
+    if (cancelled_) return false;
+    naming_ = std::move(named);
+    namingReplaces_ = replaces;
+    return true;
+}
+
+bool ExportCancellationToken::endNaming(bool given) {
+    std::lock_guard guard(lock_);
+    auto named = std::exchange(naming_, std::nullopt);
+    if (cancelled_) return false;
+    if (given && named) recorded_ = std::move(named);
+    return true;
+}
+
+std::optional<ExportResult> ExportCancellationToken::resultAtCancel() const {
+    std::lock_guard guard(lock_);
+    if (!cancelled_) return std::nullopt;
+    return recorded_;
 }
 
 } // namespace sorvin

@@ -257,8 +257,8 @@ std::optional<ExportRequest> ExportSheetModel::checkEnded(ExportRequest request,
     }
     uncheckedMountsNote.reset();
     if (!check.unansweredMounts.empty()) uncheckedMountsNote = uncheckedMountsText(check.unansweredMounts);
-    request.destinationCheckedWith = std::move(check.mounts);
-    request.sourceUnansweredAtCheck = Exporter::sourceItselfUnanswered(check.unansweredMounts);
+    request.destinationChecked.emplace(std::move(check.mounts), check.unansweredMounts);
+    request.cancellation->record(Exporter::resultBeforeStart(request));
     settings.defaults().setValues({
         {std::string(K::lastExportFolder), request.destination.string()},
         {std::string(K::burnInOrientation), burnInOrientation},
@@ -276,12 +276,14 @@ std::optional<ExportRequest> ExportSheetModel::checkEnded(ExportRequest request,
 }
 
 void ExportSheetModel::exportFinished(ExportResult exportResult) {
+    if (stage == Stage::result) return;
     result = std::move(exportResult);
     stage = Stage::result;
 }
 
-std::string ExportSheetModel::copyingTitle() const {
-    return isStopping() ? "書き出しを中断しています…" : "書き出しています";
+void ExportSheetModel::cancel() {
+    cancellation->cancel();
+    if (stage == Stage::copying) exportFinished(cancellation->resultAtCancel().value_or(ExportResult{}));
 }
 
 std::string ExportSheetModel::progressText() const {

@@ -112,7 +112,8 @@ public:
     // Last, on the main thread: with a refusal, validationError is set and the sheet stays in its
     // settings; else every setting is written back, uncheckedMountsNote names the mounts that could
     // not be asked, the stage moves to copying and the export is given to run, its destination
-    // checked (the caller saves the folder record first and runs it in the background).
+    // checked (the caller saves the folder record first and runs it in the background). Until the
+    // export reports, a cancel shows the result of one that did nothing.
     std::optional<ExportRequest> checkEnded(ExportRequest request, DestinationCheck check, AppSettings& settings);
     // Between the first step and the last.
     bool checking = false;
@@ -123,16 +124,14 @@ public:
 
     // Progress of the running export, brought to the main thread.
     void exportProgressed(int done) { processed = done; }
-    // The export returned, finished or cancelled.
+    // The export returned: its result shows, unless a cancel has shown the one it had then.
     void exportFinished(ExportResult exportResult);
-    // The cancel button of the copying stage; the stage moves on when the export returns.
-    void cancel() { cancellation->cancel(); }
-    // From the cancel until the export returns, which a disk holding its write may delay: the
-    // button is no longer offered and the title says the export stops.
-    bool isStopping() const { return cancellation->isCancelled(); }
+    // The cancel button of the copying stage: the export stops, and the stage moves on at once to
+    // the result the export had come to (ExportCancellationToken::resultAtCancel), whatever a disk
+    // holds it on. From then on it writes nothing.
+    void cancel();
 
-    // The copying stage: its title, "3 / 12" and the bar's fraction (against a total of at least 1).
-    std::string copyingTitle() const;
+    // The copying stage: "3 / 12" and the bar's fraction (against a total of at least 1).
     std::string progressText() const;
     double progressFraction() const;
 

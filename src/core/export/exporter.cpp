@@ -121,6 +121,14 @@ std::string outputFailure(std::error_code error, const std::string& name, const 
     return ExportError::failureReason(error, name);
 }
 
+// The result of an export before anything was done.
+ExportResult nothingDone(const ExportRequest& request) {
+    ExportResult result;
+    result.savedOriginals = request.saveOriginals;
+    result.destination = request.destination;
+    return result;
+}
+
 // Walks one export, item by item; holds the counters of the result.
 class ExportRun {
 public:
@@ -137,33 +145,36 @@ public:
                                                     [token] { return token->isCancelled(); });
             };
         }
-        result_.savedOriginals = request.saveOriginals;
-        result_.destination = request.destination;
+        result_ = nothingDone(request);
     }
 
+    // After a cancel nothing more is written, whenever the disk that held the export answers: the
+    // result is the one the cancel kept.
     ExportResult run() {
         destination_ = request_.destination;
         limit_ = ExportLongEdge::clampedLimit(request_.maximumLongEdge);
+        const auto items = retouchExportItems(request_.photos, request_.retouchesB, request_.selectedSlots);
+        total_ = static_cast<int>(items.size());
+        token_->record(resultSoFar(nullptr));
         protected_ =
             ExportConflictResolver::protectedSourcePaths(request_.photos, request_.protectedSourceURLs);
+        // Asks the photo folders, whose disk may hold it for as long as it does not answer.
         if (request_.sourceFolder) photoFolders_ = photoFolders(request_.photos, *request_.sourceFolder);
-        const auto items = retouchExportItems(request_.photos, request_.retouchesB, request_.selectedSlots);
+        if (token_->isCancelled()) return cancelledResult();
         if (auto refusal = prepareFolders()) {
             // A cancel while the photo folder was waited for writes nothing and says nothing more.
-            if (token_->isCancelled())
-                result_.cancelled = true;
-            else
-                result_.failures = {ExportFailure{"", *refusal}};
+            if (token_->isCancelled()) return cancelledResult();
+            result_.failures = {ExportFailure{"", *refusal}};
             return result_;
         }
+        if (token_->isCancelled()) return cancelledResult();
         manifest_ = ExportManifestStore::load(destination_, request_.applicationSupportRoot);
         // The names earlier exports gave each photo are not another photo's to write over.
         protected_.written.addRecorded(manifest_, destination_);
         journal_.emplace(destination_, request_.applicationSupportRoot);
         // A journal left by an export before goes into the manifest first, so that the lines of
         // this one are read after what they change.
-        if (journal_->exists()) writeManifest();
-        int processed = 0;
+        if (journal_->exists() && !token_->isCancelled()) writeManifest();
         for (std::size_t i = 0; i < items.size(); ++i) {
             if (token_->isCancelled()) break;
             bool finished = true;
@@ -173,15 +184,17 @@ public:
                 result_.failures.push_back({displayName(items[i], request_.formatOptions), halt_->rest});
             else
                 finished = exportItem(items[i]);
-            if (finished) ++processed;
-            if (request_.progress) request_.progress(static_cast<int>(i + 1), static_cast<int>(items.size()));
+            if (finished) ++processed_;
+            token_->record(resultSoFar(nullptr));
+            if (request_.progress) request_.progress(static_cast<int>(i + 1), total_);
         }
-        writeManifest();
+        // A cancelled export leaves its journal to the next one, which reads it with the manifest.
+        if (!token_->isCancelled()) writeManifest();
         // The names given survive a power loss once the folders that hold them are on disk.
         for (const auto& folder : publishedFolders_)
             AtomicFile::flushFolder(folder);
-        result_.cancelled = token_->isCancelled() && processed < static_cast<int>(items.size());
-        return result_;
+        if (token_->isCancelled()) return cancelledResult();
+        return resultSoFar(nullptr);
     }
 
 private:
@@ -191,11 +204,18 @@ private:
         std::optional<ExportManifestFileRecord> previousOriginal;
         std::optional<ExportManifestFileRecord> previousCompanion;
         bool unchanged = false;
+        std::size_t formats = 0;
         std::size_t skippedOutputs = 0;
         bool wroteOutput = false;
         bool renamed = false;
         bool overwrote = false;
         bool stopped = false;
+        // Every output was tried (and every original, when they are saved) without a cancel.
+        bool outputsDone = false;
+        bool originalsDone = false;
+        bool originalCopied = false;
+        bool originalFailed = false;
+        std::optional<std::string> renamedOriginal; // the first original copied under a numbered name
         std::optional<ExportFailure> failure;
         std::string key;   // of the item's manifest entry
         std::string photo; // the key of its photo (ExportManifest::photoKey)
@@ -209,10 +229,11 @@ private:
     // folder written into is checked against the source folder by file identity, here, before
     // anything is written, unless the caller has just checked the destination and the source
     // folder itself answered it: a subfolder that was there may be the source folder mounted once
-    // more; one the export makes is new and empty.
+    // more; one the export makes is new and empty. A cancel ends it before anything is made (an
+    // empty text).
     std::optional<std::string> prepareFolders() {
-        if (request_.destinationCheckedWith && !request_.sourceUnansweredAtCheck)
-            mountsAsked_[destination_] = request_.destinationCheckedWith;
+        if (request_.destinationChecked && request_.destinationChecked->sourceAnswered)
+            mountsAsked_[destination_] = request_.destinationChecked->mounts;
         else if (auto error = refusalOfFolder(destination_))
             return error;
         if (auto error = validateOriginalsDestination(destination_, request_.saveOriginals))
@@ -225,6 +246,7 @@ private:
             for (const auto format : request_.formatOptions.requiredFormats(request_.photos))
                 folders.push_back(request_.formatOptions.folder(format, destination_));
         for (std::size_t i = 1; i < folders.size(); ++i) {
+            if (token_->isCancelled()) return std::string();
             bool made = false;
             if (auto error = createDirectoryIfNeeded(folders[i], &made)) return failureReason(error);
             if (made)
@@ -236,6 +258,7 @@ private:
         // Each folder is the one it is now, wherever its path leads later.
         for (const auto& folder : folders)
             folderNodes_[folder] = FileNode::of(folder);
+        if (token_->isCancelled()) return std::string();
         // Outputs of an export killed in these folders never got their names; their files go now.
         for (const auto& folder : folders)
             ExportConflictResolver::removeAbandonedOutputTemporaries(folder);
@@ -350,6 +373,7 @@ private:
             state.newEntry = std::move(entry);
         }
 
+        state.formats = formats.size();
         if (formats.empty()) {
             state.fail({photo.url.filename().string(), kNoFormat});
         } else {
@@ -362,23 +386,56 @@ private:
                 if (state.stopped) break;
             }
         }
-
-        bool finished = true;
-        if (state.failure) {
-            result_.failures.push_back(*state.failure);
-        } else if (state.stopped) {
-            finished = false;
-        } else {
-            if (!state.wroteOutput && state.skippedOutputs == formats.size()) ++result_.skippedCount;
-            if (state.wroteOutput) {
-                ++result_.copiedCount;
-                if (state.renamed) ++result_.renamedCount;
-            }
-            if (item.copiesOriginals && originalsFolder_) copyOriginals(photo, state);
-        }
-        if (state.overwrote) ++result_.overwrittenCount;
+        state.outputsDone = !state.stopped;
+        token_->record(resultSoFar(&state));
+        if (state.outputsDone && !state.failure && item.copiesOriginals && originalsFolder_) copyOriginals(photo, state);
+        const bool finished = addItem(state, result_);
         if (state.newEntry) manifest_.entries[key] = std::move(*state.newEntry);
         return finished;
+    }
+
+    // Adds an item to the result as it stands: once its outputs are done it counts as failed,
+    // skipped or copied, and its originals once each was tried; before that a cancel has left it,
+    // and it counts in none of them unless an output failed already. The files it replaced count
+    // in any case. True when it finished.
+    bool addItem(const ItemState& state, ExportResult& result) const {
+        if (state.overwrote) ++result.overwrittenCount;
+        if (state.failure) {
+            result.failures.push_back(*state.failure);
+            return true;
+        }
+        if (!state.outputsDone) return false;
+        if (!state.wroteOutput && state.skippedOutputs == state.formats) ++result.skippedCount;
+        if (state.wroteOutput) {
+            ++result.copiedCount;
+            if (state.renamed) ++result.renamedCount;
+        }
+        if (!state.originalsDone) return true;
+        if (request_.conflictMode == ExportConflictMode::overwrite && state.renamedOriginal && !state.renamed) {
+            ++result.renamedCount;
+            if (!result.firstRenamedFileName) result.firstRenamedFileName = state.renamedOriginal;
+        }
+        if (state.originalFailed)
+            ++result.originalFailureCount;
+        else if (state.originalCopied)
+            ++result.originalCopiedCount;
+        return true;
+    }
+
+    // The result were the export stopped here, with the item under way (if any) as it stands. A
+    // stopped export writes no manifest: lines its journal missed leave files not noted.
+    ExportResult resultSoFar(const ItemState* item) const { return resultSoFar(item, result_); }
+    ExportResult resultSoFar(const ItemState* item, ExportResult soFar) const {
+        int finished = processed_;
+        if (item && addItem(*item, soFar)) ++finished;
+        soFar.cancelled = finished < total_;
+        if (journal_ && journal_->failure()) soFar.recordFailure = failureReason(journal_->failure());
+        return soFar;
+    }
+
+    // The result the cancel kept: the export's at that moment.
+    ExportResult cancelledResult() const {
+        return token_->resultAtCancel().value_or(resultSoFar(nullptr));
     }
 
     void exportOutput(const ExportItem& item, const ItemEdit& edit, ExportImageFormat format,
@@ -410,11 +467,9 @@ private:
         std::optional<ExportManifestFileRecord> announced;
         if (!error) {
             const auto write = [&](const fs::path& file) {
-                const auto stored = storeOutput(photo, format, content, file);
-                // False when a cancel came during the write: the cancel has removed the file.
-                const bool kept = token_->completeWriting(file);
-                if (!stored && !kept) return make_error_code(std::errc::operation_canceled);
-                return stored;
+                return writeTemporary(file, [&](const OutputFile::CreationHook& created) {
+                    return storeOutput(photo, format, content, file, created);
+                });
             };
             const auto place = [&](const fs::path& finalURL, const fs::path& temporary) {
                 announce(
@@ -424,7 +479,13 @@ private:
                     },
                     announced);
             };
-            target = storeUnderFreeName(name, folder, claim, error, write, place);
+            const auto onceNamed = [&](const ExportWriteTarget& named) {
+                ItemState after = state;
+                ExportResult result = result_;
+                countOutput(named, after, result);
+                return resultSoFar(&after, std::move(result));
+            };
+            target = storeUnderFreeName(name, folder, claim, error, write, place, onceNamed);
             if (!target && !error) {
                 state.fail({name, kNoFreeName});
                 return;
@@ -438,18 +499,39 @@ private:
                 state.fail({name, halt_ ? halt_->reason : outputFailure(error, name, photo.asset(edit.source).url)});
             return;
         }
-        if (target->replacesExisting) state.overwrote = true;
-
-        ++result_.outputFileCount;
+        countOutput(*target, state, result_);
         if (state.newEntry)
             if (auto record = recordOfPublished(*target, announced))
                 state.newEntry->outputs[outputKey] = std::move(*record);
-        if (target->isRenamed) {
-            if (!result_.firstRenamedFileName)
-                result_.firstRenamedFileName = target->finalURL.filename().string();
+    }
+
+    // What an output given its name adds to its item and to the result.
+    static void countOutput(const ExportWriteTarget& target, ItemState& state, ExportResult& result) {
+        if (target.replacesExisting) state.overwrote = true;
+        ++result.outputFileCount;
+        if (target.isRenamed) {
+            if (!result.firstRenamedFileName) result.firstRenamedFileName = target.finalURL.filename().string();
             state.renamed = true;
         }
         state.wroteOutput = true;
+    }
+
+    // What an original's copy given its name adds to its item.
+    static void countOriginal(const ExportWriteTarget& target, ItemState& state) {
+        if (target.replacesExisting) state.overwrote = true;
+        if (target.isRenamed && !state.renamedOriginal) state.renamedOriginal = target.finalURL.filename().string();
+        state.originalCopied = true;
+    }
+
+    // Writes a new temporary through `write`, which tells the token the file from the moment it
+    // exists, so that a cancel removes it; a cancel before refuses it, and a cancel during it
+    // discards it (operation_canceled).
+    std::error_code writeTemporary(const fs::path& file,
+                                   const std::function<std::error_code(const OutputFile::CreationHook&)>& write) {
+        const auto stored = write([this](const fs::path& path) { return token_->beginWriting(path); });
+        const bool kept = token_->completeWriting(file);
+        if (!stored && !kept) return std::make_error_code(std::errc::operation_canceled);
+        return stored;
     }
 
     // Renders and encodes an output that is not a byte copy of the photo's file.
@@ -481,11 +563,9 @@ private:
         return {};
     }
 
-    // Writes one output file (a byte copy or the new encoding) as a new file. The token knows it
-    // from the moment it exists, so that a cancel removes it; a cancel before that refuses it.
+    // Writes one output file (a byte copy or the new encoding) as a new file, telling `created` of it.
     std::error_code storeOutput(const Photo& photo, ExportImageFormat format, const OutputContent& content,
-                                const fs::path& file) {
-        const auto created = [this](const fs::path& path) { return token_->beginWriting(path); };
+                                const fs::path& file, const OutputFile::CreationHook& created) {
         if (!content.isCopy) return OutputFile::writeNew(file, content.encoded, created);
         if (auto error = OutputFile::copyNew(photo.url, file, created)) return error;
         if (format == ExportImageFormat::jpeg) LegacyEmbeddedThumbnailCleaner::cleanIfNeeded(file);
@@ -503,10 +583,14 @@ private:
     // Just before each attempt to give the name, `naming` is told the name and the temporary. The target,
     // or none with error set when the write or the publishing failed (the temporary file is gone
     // then) and without when no name is left.
+    // No name is given after a cancel. `onceNamed` answers the result once a target has its name,
+    // for a cancel that comes while the name is given; a new name given after all is taken back
+    // then (operation_canceled), so that the folder holds what the cancel's result says.
     std::optional<ExportWriteTarget> storeUnderFreeName(
         const std::string& name, const fs::path& folder, const ExportConflictResolver::NameClaim& claim,
         std::error_code& error, const std::function<std::error_code(const fs::path&)>& write,
-        const std::function<void(const fs::path& finalURL, const fs::path& temporary)>& naming) {
+        const std::function<void(const fs::path& finalURL, const fs::path& temporary)>& naming,
+        const std::function<ExportResult(const ExportWriteTarget&)>& onceNamed) {
         if (halt_) {
             error = std::make_error_code(std::errc::operation_not_permitted);
             return std::nullopt;
@@ -528,9 +612,19 @@ private:
                 error = std::make_error_code(std::errc::operation_not_permitted);
                 break;
             }
+            if (!token_->beginNaming(onceNamed(*target), target->replacesExisting)) {
+                error = std::make_error_code(std::errc::operation_canceled);
+                break;
+            }
             naming(target->finalURL, temporary);
             error = target->replacesExisting ? OutputFile::replace(target->finalURL, temporary)
                                              : OutputFile::publishNew(temporary, target->finalURL);
+            if (!token_->endNaming(!error) && !error && !target->replacesExisting) {
+                std::error_code ignored;
+                fs::remove(target->finalURL, ignored);
+                error = std::make_error_code(std::errc::operation_canceled);
+                return std::nullopt;
+            }
             if (!error) {
                 publishedFolders_.insert(folder);
                 protected_.written.add(target->finalURL);
@@ -594,18 +688,16 @@ private:
     }
 
     // Copies the photo's files (main file, then RAW companion) into the originals folder, each
-    // unless its copy from an earlier export is still current.
+    // unless its copy from an earlier export is still current; a cancel stops it before it is done.
     void copyOriginals(const Photo& photo, ItemState& state) {
         const auto files = photo.originalFiles();
-        bool failed = false;
-        bool copied = false;
-        std::optional<std::string> renamedOriginal;
         // A copy that is not made again stays recorded as it was.
         if (state.newEntry) {
             state.newEntry->original = state.previousOriginal;
             state.newEntry->companion = state.previousCompanion;
         }
         for (std::size_t k = 0; k < files.size(); ++k) {
+            if (token_->isCancelled()) return;
             const auto& file = files[k];
             const bool isPrimary = k == 0;
             const auto& previous = isPrimary ? state.previousOriginal : state.previousCompanion;
@@ -626,39 +718,42 @@ private:
                 (isPrimary ? entry.original : entry.companion) = std::move(record);
             };
             std::error_code error;
-            const auto write = [&](const fs::path& copy) { return OutputFile::copyNew(file.url, copy); };
+            const auto write = [&](const fs::path& copy) {
+                return writeTemporary(copy, [&](const OutputFile::CreationHook& created) {
+                    return OutputFile::copyNew(file.url, copy, created);
+                });
+            };
             std::optional<ExportManifestFileRecord> announced;
             const auto place = [&](const fs::path& finalURL, const fs::path& temporary) {
                 announce(state, finalURL, temporary, recordIn, announced);
             };
+            const auto onceNamed = [&](const ExportWriteTarget& named) {
+                ItemState after = state;
+                countOriginal(named, after);
+                return resultSoFar(&after);
+            };
             const ExportConflictResolver::NameClaim claim{state.photo,
                                                           earlierNameIn(previous, *originalsFolder_)};
             const auto target =
-                storeUnderFreeName(file.fileName, *originalsFolder_, claim, error, write, place);
+                storeUnderFreeName(file.fileName, *originalsFolder_, claim, error, write, place, onceNamed);
             if (!target || error) {
-                failed = true;
+                if (token_->isCancelled()) return;
+                state.originalFailed = true;
                 continue;
             }
-            if (target->replacesExisting) state.overwrote = true;
-            if (target->isRenamed && !renamedOriginal) renamedOriginal = target->finalURL.filename().string();
+            countOriginal(*target, state);
             if (state.newEntry)
                 if (auto record = recordOfPublished(*target, announced)) recordIn(*state.newEntry, std::move(*record));
-            copied = true;
         }
-        if (request_.conflictMode == ExportConflictMode::overwrite && renamedOriginal && !state.renamed) {
-            ++result_.renamedCount;
-            if (!result_.firstRenamedFileName) result_.firstRenamedFileName = renamedOriginal;
-        }
-        if (failed)
-            ++result_.originalFailureCount;
-        else if (copied)
-            ++result_.originalCopiedCount;
+        state.originalsDone = true;
     }
 
     const ExportRequest& request_;
     std::shared_ptr<ExportCancellationToken> token_;
     ExportRenderer render_;
-    ExportResult result_;
+    ExportResult result_; // of the items finished
+    int processed_ = 0;   // items finished
+    int total_ = 0;
     fs::path destination_;
     std::optional<int> limit_;
     ExportConflictResolver::ProtectedPaths protected_;
@@ -686,12 +781,16 @@ ExportResult exportPhotos(const ExportRequest& request) {
         return ExportRun(request).run();
     } catch (const std::exception& error) {
         // Running out of memory above all; the export reports it instead of ending the program.
-        ExportResult result;
-        result.savedOriginals = request.saveOriginals;
-        result.destination = request.destination;
+        ExportResult result = nothingDone(request);
         result.failures = {ExportFailure{"", ExportError::describe(error)}};
         return result;
     }
+}
+
+ExportResult resultBeforeStart(const ExportRequest& request) {
+    ExportResult result = nothingDone(request);
+    result.cancelled = !retouchExportItems(request.photos, request.retouchesB, request.selectedSlots).empty();
+    return result;
 }
 
 bool companionOriginalExists(const Photo::OriginalFile& companion, const Photo::OriginalFile& primarySource,

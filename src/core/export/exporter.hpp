@@ -5,6 +5,7 @@
 #include "export/export_format_options.hpp"
 #include "export/export_manifest.hpp"
 #include "export/export_result.hpp"
+#include "export/exporter_destination.hpp"
 #include "export/exporter_reencode.hpp"
 #include "export/exporter_rendering.hpp"
 #include "export/exporter_retouch.hpp"
@@ -22,6 +23,22 @@
 #include <vector>
 
 namespace sorvin {
+
+// A check of the destination against the source folder (Exporter::validate) that the caller made
+// just before the export, made only from both what the export needs of it: the mounts as they were
+// when the check began, and the mounts it could not ask. Where the source folder itself answered
+// it, the export does not check the destination again, only the folders it writes into below it,
+// and asks the photo folders whether they show a folder it writes into only once a mount was made
+// or removed since. Where it did not (a view of it that stopped answering, or answers too late),
+// the export checks the destination again before it writes anything, waiting for the source
+// folder as long as it answers, and writes nothing if it does not.
+struct CheckedDestination {
+    CheckedDestination(MountTable mountsAtStart, const Exporter::UnansweredMounts& unanswered)
+        : mounts(std::move(mountsAtStart)), sourceAnswered(!Exporter::sourceItselfUnanswered(unanswered)) {}
+
+    MountTable mounts;
+    bool sourceAnswered;
+};
 
 // Everything one batch export works from: a snapshot of the library's edit state taken on the
 // main thread, the settings of the export sheet, and the services it runs with.
@@ -41,15 +58,9 @@ struct ExportRequest {
     // inside it, or holds a photo, by whatever path or mount it is reached. None: only the files
     // themselves are protected.
     std::optional<std::filesystem::path> sourceFolder;
-    // The mounts as they were when the caller began to check the destination against the source
-    // folder (Exporter::validate), when it did: the export does not check the destination again,
-    // only the folders it writes into below it, and asks the photo folders whether they show a
-    // folder it writes into only once a mount was made or removed since.
-    std::optional<MountTable> destinationCheckedWith;
-    // The source folder itself did not answer that check (a view of it that stopped answering, or
-    // answers too late): the export checks the destination again before it writes anything,
-    // waiting for the source folder as long as it answers, and writes nothing if it does not.
-    bool sourceUnansweredAtCheck = false;
+    // The check of the destination against the source folder the caller made just before, when it
+    // did one (see CheckedDestination).
+    std::optional<CheckedDestination> destinationChecked;
     bool burnInOrientation = false;
     bool saveOriginals = false;
     ExportFormatOptions formatOptions;
@@ -75,12 +86,18 @@ namespace Exporter {
 // byte, outputs unchanged since the last export into the destination are skipped (manifest), names
 // are resolved by the conflict mode without ever replacing a protected file, originals are copied
 // when asked, and every file is in the manifest's journal on disk before it gets its name (the
-// manifest is written at the end, also after a cancel). Every file is written to a hidden temporary
-// beside its final name and published whole, so an export killed at any moment leaves no partial
-// file under a final name and the next one writes nothing twice; the next export into a folder
-// first removes the temporaries that ended exports left there. The folders that received files are
-// flushed at the end.
+// manifest is written at the end, unless cancelled: the next export reads the journal with it).
+// Every file is written to a hidden temporary beside its final name and published whole, so an
+// export killed at any moment leaves no partial file under a final name and the next one writes
+// nothing twice; the next export into a folder first removes the temporaries that ended exports
+// left there. The folders that received files are flushed at the end. From a cancel on, whenever
+// the disk that held the export answers, nothing more is written (a name being given at the cancel
+// is taken back where it can be) and the result is the one the token kept at the cancel
+// (ExportCancellationToken::resultAtCancel).
 ExportResult exportPhotos(const ExportRequest& request);
+
+// The result of the export cancelled before it began: nothing written, and every item left.
+ExportResult resultBeforeStart(const ExportRequest& request);
 
 // Whether a RAW companion is already in the originals folder from an earlier export, beside the
 // recorded copy of its primary file (same numbering suffix), or under any numbered name of its own,

@@ -117,6 +117,10 @@ ExportSheet::ExportSheet(AppState& state, MainQueue& mainQueue, BackgroundExecut
 }
 
 ExportSheet::~ExportSheet() {
+    // The sheet goes with its window while the export may still run (the program quits): the export
+    // stops, and nothing waits for it.
+    if (model_.stage == ExportSheetModel::Stage::copying) model_.cancel();
+    running_.letGo();
     // The fields lose the focus as they go, after the model: nothing may answer them then.
     for (QWidget* field : {static_cast<QWidget*>(destination_), static_cast<QWidget*>(longEdge_)})
         field->disconnect(this);
@@ -307,8 +311,7 @@ QWidget* ExportSheet::buildCopying() {
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(24);
     rows->addStretch(1);
-    copyingTitle_ = title(qText(model_.copyingTitle()), page);
-    rows->addWidget(copyingTitle_);
+    rows->addWidget(title(QStringLiteral("書き出しています"), page));
     progress_ = new QProgressBar(page);
     progress_->setMinimumWidth(420);
     progress_->setTextVisible(false);
@@ -318,9 +321,10 @@ QWidget* ExportSheet::buildCopying() {
     stop_ = button(QStringLiteral("キャンセル"), page);
     rows->addWidget(stop_, 0, Qt::AlignHCenter);
     rows->addStretch(1);
+    // The result shows at once, whatever a disk holds the export on.
     connect(stop_, &QPushButton::clicked, this, [this] {
         model_.cancel();
-        refresh();
+        exportEnded();
     });
     return page;
 }
@@ -378,8 +382,6 @@ void ExportSheet::refresh() {
     progress_->setRange(0, std::max(model_.total, 1));
     progress_->setValue(std::min(model_.processed, std::max(model_.total, 1)));
     progressText_->setText(qText(model_.progressText()));
-    copyingTitle_->setText(qText(model_.copyingTitle()));
-    stop_->setEnabled(!model_.isStopping());
     uncheckedMounts_->setText(qText(model_.uncheckedMountsNote.value_or(std::string())));
     uncheckedMounts_->setVisible(model_.stage != ExportSheetModel::Stage::settings &&
                                  model_.uncheckedMountsNote.has_value());
@@ -459,7 +461,7 @@ void ExportSheet::destinationChecked(ExportRequest checked, ExportSheetModel::De
     state_.setActiveExportCancellation(model_.cancellation);
     refresh();
     QPointer<ExportSheet> self(this);
-    ExportRunner::start(
+    running_ = ExportRunner::start(
         std::move(*request), executor_, mainQueue_,
         [self](int done) {
             if (!self) return;
@@ -467,14 +469,19 @@ void ExportSheet::destinationChecked(ExportRequest checked, ExportSheetModel::De
             self->refresh();
         },
         [self](ExportResult result) {
-            if (!self) return;
-            if (self->state_.activeExportCancellation() == self->model_.cancellation)
-                self->state_.setActiveExportCancellation(nullptr);
+            if (!self || self->model_.stage != ExportSheetModel::Stage::copying) return;
             self->model_.exportFinished(std::move(result));
-            self->showResult();
-            // The export is over: the window behind is free again, to quit among other things.
-            SheetHost::release(*self);
+            self->exportEnded();
         });
+}
+
+void ExportSheet::exportEnded() {
+    // A cancelled export that a disk still holds is left to end by itself, writing nothing.
+    running_.letGo();
+    if (state_.activeExportCancellation() == model_.cancellation) state_.setActiveExportCancellation(nullptr);
+    showResult();
+    // The export is over: the window behind is free again, to quit among other things.
+    SheetHost::release(*this);
 }
 
 void ExportSheet::showResult() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/export_runner.hpp"
 #include "export/export_sheet_model.hpp"
 
 #include <QDialog>
@@ -26,8 +27,9 @@ class BackgroundExecutor;
 class MainQueue;
 
 // The modal sheet that exports every hearted photo of the open folder: the settings, then the
-// progress of the running export with its cancel button, then the result. A new sheet (and a new
-// cancellation token) for each presentation; it closes by clearing the state's flag.
+// progress of the running export with its cancel button, then the result (at once after a
+// cancel). A new sheet (and a new cancellation token) for each presentation; it closes by clearing
+// the state's flag.
 class ExportSheet : public QDialog {
 public:
     using FolderChooser =
@@ -60,7 +62,6 @@ public:
     QLabel* targetNoticesLabel() const { return targetNotices_; }
     QPushButton* exportButton() const { return export_; }
     QPushButton* cancelButton() const { return cancelSettings_; }
-    QLabel* copyingTitleLabel() const { return copyingTitle_; }
     QProgressBar* progressBar() const { return progress_; }
     QLabel* progressLabel() const { return progressText_; }
     // Under the copying and result stages: the mounts inside the photo folder that could not be
@@ -88,11 +89,14 @@ private:
     void showStage(int index);
     void showResult();
     void destinationChecked(ExportRequest request, ExportSheetModel::DestinationCheck check);
+    // The export returned or was cancelled: the result shows and the window is free again.
+    void exportEnded();
 
     AppState& state_;
     MainQueue& mainQueue_;
     BackgroundExecutor& executor_;
     ExportSheetModel model_;
+    ExportRunner::Running running_;
     FolderChooser chooser_;
 
     QStackedWidget* stages_ = nullptr;
@@ -118,7 +122,6 @@ private:
     QPushButton* export_ = nullptr;
 
     QProgressBar* progress_ = nullptr;
-    QLabel* copyingTitle_ = nullptr;
     QLabel* progressText_ = nullptr;
     QLabel* uncheckedMounts_ = nullptr;
     QPushButton* stop_ = nullptr;

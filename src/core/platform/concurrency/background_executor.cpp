@@ -252,14 +252,37 @@ struct ProgramArenas {
 
 } // namespace
 
+// One piece of work handed to the executor: waited for until it ends or is let go.
+struct ThreadPoolExecutor::Work {
+    bool waitedFor = true;
+    bool ended = false;
+};
+
 struct ThreadPoolExecutor::Arenas {
     // An arena does not wait for its enqueued work; the executor counts its own.
     std::mutex mutex;
     std::condition_variable idle;
-    std::size_t pending = 0;
+    std::size_t pending = 0; // waited for
+    std::size_t letGo = 0;   // let go, still running
+
+    void letGoOf(Work& work) {
+        const std::lock_guard lock(mutex);
+        if (!work.waitedFor || work.ended) return;
+        work.waitedFor = false;
+        ++letGo;
+        if (--pending == 0) idle.notify_all();
+    }
+    void ended(Work& work) {
+        const std::lock_guard lock(mutex);
+        work.ended = true;
+        if (!work.waitedFor)
+            --letGo;
+        else if (--pending == 0)
+            idle.notify_all();
+    }
 };
 
-ThreadPoolExecutor::ThreadPoolExecutor() : arenas_(std::make_unique<Arenas>()) {}
+ThreadPoolExecutor::ThreadPoolExecutor() : arenas_(std::make_shared<Arenas>()) {}
 
 // No slot is kept for the calling thread: enqueued work is the workers' alone, so it runs even
 // where the machine has a single core. oneTBB has one worker fewer than the machine has cores and
@@ -281,23 +304,32 @@ ThreadPoolExecutor::~ThreadPoolExecutor() {
 
 bool ThreadPoolExecutor::waitUntilIdle(double seconds) {
     std::unique_lock lock(arenas_->mutex);
-    return arenas_->idle.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return arenas_->pending == 0; });
+    const bool idle =
+        arenas_->idle.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return arenas_->pending == 0; });
+    return idle && arenas_->letGo == 0;
 }
 
 void ThreadPoolExecutor::run(TaskPriority priority, std::function<void()> task) {
-    Arenas& arenas = *arenas_;
+    hand(priority, std::move(task), std::make_shared<Work>());
+}
+
+BackgroundExecutor::LetGo ThreadPoolExecutor::runReleasable(TaskPriority priority, std::function<void()> task) {
+    auto work = std::make_shared<Work>();
+    hand(priority, std::move(task), work);
+    return [arenas = arenas_, work] { arenas->letGoOf(*work); };
+}
+
+void ThreadPoolExecutor::hand(TaskPriority priority, std::function<void()> task, std::shared_ptr<Work> work) {
     {
-        const std::lock_guard lock(arenas.mutex);
-        ++arenas.pending;
+        const std::lock_guard lock(arenas_->mutex);
+        ++arenas_->pending;
     }
-    ProgramArenas::shared().hand(priority, [&arenas, task = std::move(task)] {
+    ProgramArenas::shared().hand(priority, [arenas = arenas_, work = std::move(work), task = std::move(task)] {
         struct Done {
             Arenas& arenas;
-            ~Done() {
-                const std::lock_guard lock(arenas.mutex);
-                if (--arenas.pending == 0) arenas.idle.notify_all();
-            }
-        } done{arenas};
+            Work& work;
+            ~Done() { arenas.ended(work); }
+        } done{*arenas, *work};
         task();
     });
 }
