@@ -19,8 +19,8 @@ namespace sorvin::test {
 // set; while it is silent, none answers until the test lets them go on (or a minute has passed,
 // so that a failed test ends). A link elsewhere into the share is read where it lies, and what
 // it points to is asked of the share. What the thread that made it (the test's main thread) does
-// is counted: its calls to the share, and the times it was put to sleep while it asked which disk
-// a path is on (a wait on a lock some other thread holds).
+// is counted: its calls to the share, the times it asked which disk a path is on, and the times it
+// was put to sleep doing so (a wait on a lock some other thread holds).
 class SlowShareDisk final : public FolderProbeDisk {
 public:
     static constexpr DiskId kShare = kAnyDisk - 1;
@@ -50,7 +50,8 @@ public:
         const std::lock_guard lock(mutex_);
         return askedOnTheMainThread_;
     }
-    // How many times the main thread slept in asking which disk a path is on.
+    // How many times the main thread asked which disk a path is on, and slept doing so.
+    std::size_t mainThreadAskedForTheDisk() const { return mainThreadLookups_.load(); }
     std::size_t mainThreadWaitsForTheDisk() const { return mainThreadWaits_.load(); }
     // How many calls to the share are held now.
     std::size_t held() const {
@@ -61,6 +62,7 @@ public:
     DiskId diskOf(const std::filesystem::path& resolved) const override {
         if (onTheShare(resolved)) return kShare;
         if (std::this_thread::get_id() != mainThread_) return FolderProbeDisk::diskOf(resolved);
+        ++mainThreadLookups_;
         // A thread that waits on a lock sleeps, and the kernel counts a voluntary switch.
         const long before = voluntarySwitches();
         const DiskId disk = FolderProbeDisk::diskOf(resolved);
@@ -102,6 +104,7 @@ private:
 
     std::filesystem::path share_;
     std::thread::id mainThread_ = std::this_thread::get_id();
+    mutable std::atomic<std::size_t> mainThreadLookups_ = 0;
     mutable std::atomic<std::size_t> mainThreadWaits_ = 0;
     mutable std::mutex mutex_;
     mutable std::condition_variable changed_;

@@ -347,7 +347,8 @@ TEST_F(FolderChooserWindowTest, FoldersOfLinksIntoAStoppedShareHoldUpNoOtherFold
 
 // A folder of 5,000 links to folders typed into the chooser: the main thread hands out a question
 // for each row as the answers of the rows before come in, while the threads that answer them look
-// up the disk of every name they walk, and every row shows as a folder.
+// up the disk of every name they walk, and every row shows as a folder. The main thread never asks
+// the mount table those threads share, and so never waits on it.
 TEST_F(FolderChooserWindowTest, FiveThousandLinksToFoldersAllShowAsFolders) {
     constexpr int kLinks = 5000;
     fs::create_directories(base / "links");
@@ -368,9 +369,9 @@ TEST_F(FolderChooserWindowTest, FiveThousandLinksToFoldersAllShowAsFolders) {
         })) << dialog.folderList()->model()->rowCount() << " rows";
         EXPECT_EQ(typeOf(dialog, QStringLiteral("link 4999")), QStringLiteral("フォルダ"));
     });
-    // Not yet a bound: on a machine where other programs mount and unmount all the time, the main
-    // thread still sleeps now and then in finding a disk (reading the mount table again).
-    RecordProperty("mainThreadSleepsFindingADisk", static_cast<int>(slowShare->mainThreadWaitsForTheDisk()));
+    EXPECT_EQ(slowShare->mainThreadAskedForTheDisk(), 0u) << "the main thread looked up the disk of a path";
+    EXPECT_EQ(slowShare->mainThreadWaitsForTheDisk(), 0u)
+        << "the main thread waited on the mount table's lock that the walks hold";
 }
 
 // A share mounted while the chooser is open, which then stops answering: links to its folders wait

@@ -5,12 +5,14 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <optional>
 #include <sched.h>
 #include <sys/resource.h>
+#include <tbb/task_arena.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -76,18 +78,27 @@ struct Gate {
     std::condition_variable changed;
     bool open = false;
     int held = 0;
+    int passed = 0;
     int ran = 0;
     std::vector<pid_t> ranOn;
 
-    // Hands the executor `count` pieces of work that wait until the gate opens.
+    // Hands the executor, or an arena of oneTBB's own, `count` pieces of work that wait until the
+    // gate opens.
     void hold(ThreadPoolExecutor& executor, TaskPriority priority, int count) {
-        for (int i = 0; i < count; ++i)
-            executor.run(priority, [this] {
-                std::unique_lock lock(mutex);
-                ++held;
-                changed.notify_all();
-                changed.wait(lock, [&] { return open; });
-            });
+        for (int i = 0; i < count; ++i) executor.run(priority, heldWork());
+    }
+    void hold(tbb::task_arena& arena, int count) {
+        for (int i = 0; i < count; ++i) arena.enqueue(heldWork());
+    }
+    std::function<void()> heldWork() {
+        return [this] {
+            std::unique_lock lock(mutex);
+            ++held;
+            changed.notify_all();
+            changed.wait(lock, [&] { return open; });
+            ++passed;
+            changed.notify_all();
+        };
     }
     void openUp() {
         const std::lock_guard lock(mutex);
@@ -172,6 +183,52 @@ TEST(ThreadPoolExecutorTest, BusyWorkOnALoadedMachineRunsOnNoMoreThreadsThanPlac
     loaded = false;
     for (std::thread& thread : load) thread.join();
     EXPECT_LE(most, workers);
+}
+
+// oneTBB brings its workers to waiting work itself, late on a loaded machine or once other work
+// of the program lets them go: work handed while every one is held in an arena of oneTBB's own
+// (here above both of the pool's) waits for them, and no helper takes it before
+// kWorkersComeWithin, although no thread of the pool works. Helpers stand in for workers held by
+// the pool's own work, never for workers on their way.
+TEST(ThreadPoolExecutorTest, NoHelperTakesWorkBeforeOneTBBHadTimeToBringItsWorkers) {
+    using namespace std::chrono_literals;
+    ASSERT_TRUE(helpersLeft());
+    const int workers = ThreadPoolExecutor::workerCount();
+    Gate elsewhere;
+    tbb::task_arena arena(workers, 0, tbb::task_arena::priority::high);
+    // The workers go back to oneTBB before the gate goes, however the test ends.
+    const struct Opener {
+        Gate& gate;
+        int count;
+        ~Opener() {
+            gate.openUp();
+            std::unique_lock lock(gate.mutex);
+            gate.changed.wait(lock, [this] { return gate.passed == count; });
+        }
+    } opener{elsewhere, workers};
+    elsewhere.hold(arena, workers);
+    {
+        std::unique_lock lock(elsewhere.mutex);
+        ASSERT_TRUE(elsewhere.changed.wait_for(lock, 20s, [&] { return elsewhere.held == workers; }));
+    }
+    ThreadPoolExecutor executor;
+    std::atomic<bool> ran = false;
+    const auto handed = std::chrono::steady_clock::now();
+    executor.run(TaskPriority::userInitiated, [&ran] { ran = true; });
+    // Past the pool's longest wait for a worker held by work, while oneTBB's wait still runs.
+    for (auto waited = 0ms; waited < ThreadPoolExecutor::kWorkersComeWithin / 2;) {
+        const bool helped = ThreadPoolExecutor::helperCount() > 0;
+        waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - handed);
+        if (helped) {
+            EXPECT_GE(waited, ThreadPoolExecutor::kWorkersComeWithin)
+                << "a helper came while oneTBB's workers were on their way";
+            break;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    elsewhere.openUp();
+    EXPECT_TRUE(executor.waitUntilIdle(20));
+    EXPECT_TRUE(ran);
 }
 
 // A helper that ran out of work stays a while for more: the next step of the same work (a folder's

@@ -1,6 +1,7 @@
 // Questions to the disk asked off the main thread with a time limit.
 
 #include "platform/files/folder_probe.hpp"
+#include "support/fuse_mount.hpp"
 #include "support/manual_main_queue.hpp"
 #include "support/named_disks.hpp"
 #include "support/slow_share.hpp"
@@ -13,6 +14,7 @@
 #include <utility>
 #include <memory>
 #include <optional>
+#include <sys/stat.h>
 #include <vector>
 
 namespace sorvin::test {
@@ -310,6 +312,29 @@ TEST(FolderProbe, AFindingTellsAFolderThatIsNotThereFromOneThatCannotBeReached) 
     EXPECT_TRUE(found["dead"]->unreachable());
     EXPECT_FALSE(found["dead"]->holdsNoFolder());
     EXPECT_EQ(found["dead"]->error, std::errc::not_connected);
+}
+
+// The disk a walk asks follows the mounts as they come and go: a share mounted on a folder while
+// the probe lives is the disk of the paths under it, and once it is gone they are the folder's
+// disk again, the mount table read again after each change.
+TEST(FolderProbe, TheDiskOfAPathFollowsTheMountsAsTheyComeAndGo) {
+    TemporaryFolder root;
+    fs::create_directories(root.path() / "server" / "photos");
+    fs::create_directories(root.path() / "share");
+    const fs::path inside = root.path() / "share" / "photos";
+    const FolderProbeDisk disk;
+    const DiskId local = disk.diskOf(root.path());
+    EXPECT_EQ(disk.diskOf(inside), local) << "nothing mounted yet";
+    {
+        FuseMirror share(root.path() / "server", root.path() / "share");
+        if (!share.skipReason().empty()) GTEST_SKIP() << share.skipReason();
+        struct stat mounted {};
+        ASSERT_EQ(::stat(share.path().c_str(), &mounted), 0);
+        ASSERT_NE(static_cast<DiskId>(mounted.st_dev), local);
+        EXPECT_EQ(disk.diskOf(inside), static_cast<DiskId>(mounted.st_dev)) << "the share mounted meanwhile";
+        EXPECT_EQ(disk.diskOf(root.path()), local);
+    }
+    EXPECT_EQ(disk.diskOf(inside), local) << "the share gone";
 }
 
 } // namespace

@@ -32,8 +32,6 @@ namespace {
 constexpr auto kLongestWait = std::chrono::milliseconds(300);
 constexpr auto kLookEvery = std::chrono::milliseconds(150);
 constexpr auto kHelperStays = std::chrono::seconds(2);
-// How long waiting work may wait for oneTBB to bring a worker it has not brought yet.
-constexpr auto kWorkersComeWithin = std::chrono::seconds(3);
 constexpr double kWorkingShare = 0.1;
 constexpr std::size_t kMostHelpers = 64;
 
@@ -217,7 +215,8 @@ struct ProgramArenas {
         const std::size_t places = static_cast<std::size_t>(ThreadPoolExecutor::workerCount());
         if (line.waiting.empty() || line.helpers >= kMostHelpers) return false;
         const auto waited = now - line.waiting.front().since;
-        if (waited < kLongestWait || (workers < places && waited < kWorkersComeWithin)) return false;
+        if (waited < kLongestWait || (workers < places && waited < ThreadPoolExecutor::kWorkersComeWithin))
+            return false;
         const auto working = std::count_if(line.present.begin(), line.present.end(),
                                            [](const auto& thread) { return thread.second.working; });
         return static_cast<std::size_t>(working) < places;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ public:
     static int workerCount();
     // The helper threads there are now, of both priorities.
     static std::size_t helperCount();
+    // How long handed work waits for oneTBB to bring workers it has not brought to the pool yet
+    // (late on a loaded machine, or while other work of the program holds them) before a helper
+    // may take it: helpers stand in for workers held by work, not for workers on their way.
+    static constexpr std::chrono::seconds kWorkersComeWithin{3};
 
 private:
     struct Arenas;
