@@ -5,6 +5,7 @@
 
 #include "program_session.hpp"
 #include "platform/files/output_file.hpp"
+#include "support/share_calls.hpp"
 #include "support/slow_share.hpp"
 
 #include <QLabel>
@@ -34,17 +35,6 @@ std::map<fs::path, std::uintmax_t> filesUnder(const fs::path& folder) {
     for (const auto& entry : fs::recursive_directory_iterator(folder))
         files[entry.path().lexically_relative(folder)] = entry.is_regular_file() ? entry.file_size() : 0;
     return files;
-}
-
-// Whether a thread of this process waits for an answer of a FUSE mount (the share).
-bool aThreadWaitsOnTheShare() {
-    for (const auto& task : fs::directory_iterator("/proc/self/task")) {
-        std::ifstream in(task.path() / "wchan");
-        std::string where;
-        std::getline(in, where);
-        if (where == "request_wait_answer") return true;
-    }
-    return false;
 }
 
 class ExportCancelAtTheProgram : public ProgramSession {
@@ -103,7 +93,7 @@ TEST_F(ExportCancelAtTheProgram, TheCancelledExportTheShareHoldsHoldsNeitherTheS
         });
         click(sheet->exportButton());
         ASSERT_TRUE(waitFor([&] {
-            return sheet->progressLabel()->text() == QStringLiteral("3 / %1").arg(kPhotos) && aThreadWaitsOnTheShare();
+            return sheet->progressLabel()->text() == QStringLiteral("3 / %1").arg(kPhotos) && aThreadWaitsOnAShare();
         })) << "the export was not held by the share after its third photo";
         token = state().activeExportCancellation();
         writtenAtTheCancel = filesUnder(out());

@@ -2,7 +2,11 @@
 
 #include "support/slow_share.hpp"
 
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace sorvin::test {
 
@@ -13,6 +17,20 @@ inline int filesMadeOn(const SlowShare& share, std::string_view part) {
     for (const auto& call : share.calls())
         made += (call.op == "create" || call.op == "mknod") && call.path.find(part) != std::string::npos;
     return made;
+}
+
+// Whether a thread of this process waits in the kernel for a FUSE mount's answer (a share's), or
+// any of them when none is named.
+inline bool waitsOnAShare(pid_t thread) {
+    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/wchan");
+    std::string where;
+    std::getline(in, where);
+    return where == "request_wait_answer";
+}
+inline bool aThreadWaitsOnAShare() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        if (waitsOnAShare(static_cast<pid_t>(std::stol(task.path().filename().string())))) return true;
+    return false;
 }
 
 } // namespace sorvin::test

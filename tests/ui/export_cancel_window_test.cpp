@@ -7,6 +7,7 @@
 
 #include "platform/files/output_file.hpp"
 #include "support/scoped_environment.hpp"
+#include "support/share_calls.hpp"
 #include "support/slow_share.hpp"
 #include "ui/app/root_view.hpp"
 #include "ui/browsing/select_view.hpp"
@@ -44,14 +45,6 @@ std::map<fs::path, std::string> everythingUnder(const fs::path& folder) {
         files[it->path().lexically_relative(folder)] = bytes;
     }
     return files;
-}
-
-// Whether a thread of this process waits for an answer of a FUSE mount (the share).
-bool waitsOnTheShare(pid_t thread) {
-    std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/wchan");
-    std::string where;
-    std::getline(in, where);
-    return where == "request_wait_answer";
 }
 
 class ExportCancelWindowTest : public MainWindowTest {
@@ -118,7 +111,7 @@ protected:
         bool held = false;
         for (int look = 0; look < 30'000 && !held; ++look) {
             std::this_thread::sleep_for(1ms);
-            held = thread != 0 && stopped() && waitsOnTheShare(thread);
+            held = thread != 0 && stopped() && waitsOnAShare(thread);
         }
         ASSERT_TRUE(held) << "the export never waited on the share";
     }
