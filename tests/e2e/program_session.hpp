@@ -26,6 +26,25 @@ namespace sorvin::test {
 
 namespace fs = std::filesystem;
 
+// Counts the key presses that reach a window or anything in it.
+class KeyPressesInto final : public QObject {
+public:
+    explicit KeyPressesInto(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~KeyPressesInto() override { qApp->removeEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress && receiver->isWidgetType() &&
+            static_cast<QWidget*>(receiver)->window() == &window_)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
 class ProgramSession : public ::testing::Test {
 protected:
     static constexpr int kPatience = 60000; // milliseconds for any one wait, ample under sanitizers
@@ -136,25 +155,56 @@ protected:
         });
     }
 
-    // Ctrl+Q, answered with Return in the alert that asks; the alert says everything was saved.
-    void quit() {
-        QTimer answer;
-        int answers = 0;
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                ++answers;
-                EXPECT_EQ(alert->informativeText().toStdString(),
-                          QuitConfirmation::make(RecordSaving::written).informativeText);
-                QTest::keyClick(alert, Qt::Key_Return);
+    // What the quit's alert did from Ctrl+Q on.
+    struct QuitAsked {
+        int turnsWithoutTheAlert = 0; // turns of the event loop before the alert was up
+        std::string first;            // what it said when it came
+        std::string answered;         // what it said when Return was pressed; empty when never
+        qint64 answeredMs = 0;        // from Ctrl+Q to the answer
+        int pressesBehind = 0;        // key presses that reached the window while the alert was up
+    };
+    // Ctrl+Q; once the alert has the keyboard and says what `answerNow` takes, Return where the
+    // keyboard is. Past the patience it is answered whatever it says, so that the test ends.
+    QuitAsked quitAnsweringWhen(const std::function<bool(const std::string& said)>& answerNow) {
+        KeyPressesInto behind(window());
+        QuitAsked asked;
+        int pressesBefore = 0;
+        QElapsedTimer since;
+        QTimer turn;
+        QObject::connect(&turn, &QTimer::timeout, [&] {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!alert) {
+                ++asked.turnsWithoutTheAlert;
+                return;
             }
+            const std::string now = alert->informativeText().toStdString();
+            if (asked.first.empty()) {
+                asked.first = now;
+                pressesBefore = behind.count;
+            }
+            if (QApplication::activeWindow() != alert || (!answerNow(now) && since.elapsed() < kPatience)) return;
+            turn.stop();
+            asked.answered = now;
+            asked.answeredMs = since.elapsed();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : alert, Qt::Key_Return);
+            asked.pressesBehind = behind.count - pressesBefore;
         });
-        answer.start(20);
+        turn.start(1);
         quitting = true;
+        since.start();
         key(Qt::Key_Q, Qt::ControlModifier);
         quitting = false;
-        EXPECT_EQ(answers, 1) << "one alert asks before quitting";
+        return asked;
+    }
+
+    // Ctrl+Q, answered with Return in the alert that asks once it says that everything was saved
+    // (it comes at once, while the last save may still be written).
+    void quit() {
+        const std::string written = QuitConfirmation::make(RecordSaving::written).informativeText;
+        const QuitAsked asked = quitAnsweringWhen([&](const std::string& said) { return said == written; });
+        EXPECT_EQ(asked.answered, written) << "one alert asks before quitting, once everything is saved";
         // Only a quit that was asked for and confirmed ends the event loop.
-        quitAsked = answers == 1;
+        quitAsked = asked.answered == written;
     }
 
     TemporaryFolder root;

@@ -168,15 +168,16 @@ TEST_F(DeadShareWindowTest, TheBareMountPointLeftByTheDeadShareGetsNoRecord) {
 }
 
 // Ctrl+Q with a change due after the share died: the quit's save ends in the fallback, the alert
-// says everything is saved, and 終了 ends the program.
+// says everything is saved once it has, and 終了 ends the program.
 TEST_F(DeadShareWindowTest, QuittingWithAChangeDueOnTheDeadShareSavesItAndQuits) {
     share.die();
     next();
     heartWithTheSaveDue();
-    std::vector<std::string> asked; // what the quit's alerts said
+    std::vector<std::string> asked; // what the quit's alerts said when answered
     const int code = runUntilQuit(
         [&](int) {
-            if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (alert && !saysStillWriting(*alert)) {
                 asked.push_back(alert->informativeText().toStdString());
                 for (QAbstractButton* button : alert->buttons())
                     if (button->text() == QStringLiteral("終了")) button->click();

@@ -71,18 +71,19 @@ struct QuitAlertSeen {
 
 class QuitTest : public MainWindowMenuTest {
 protected:
-    // Hearts the first photo and chooses the menu's quit; the user answers the alert with Esc.
+    // Hearts the first photo and chooses the menu's quit; the user reads the alert once it no
+    // longer says that the heart is being written, and answers it with Esc.
     QuitAlertSeen heartAndQuit() {
         addStandardPhotos();
         window().show();
         openPhotos();
         state().toggleHeart();
         QuitAlertSeen seen;
-        // The window turns its event loop while it waits for the save, written meanwhile.
+        // The alert comes at once and turns its event loop while the save is written.
         QTimer turn;
         QObject::connect(&turn, &QTimer::timeout, [&] {
             auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!alert) {
+            if (!alert || saysStillWriting(*alert)) {
                 settle();
                 return;
             }
@@ -99,7 +100,7 @@ protected:
     }
 };
 
-TEST_F(QuitTest, TheAlertComesAfterTheRecordIsWritten) {
+TEST_F(QuitTest, TheAlertSaysSoOnceTheRecordIsWritten) {
     const QuitAlertSeen seen = heartAndQuit();
     EXPECT_EQ(seen.message, QStringLiteral("Sorvinを終了しますか？"));
     EXPECT_EQ(seen.informative, QStringLiteral("ハートや現像設定は保存済みです。"));
@@ -170,7 +171,8 @@ TEST_F(CloseTest, QuittingAfterTheAlertClosesTheWindowWithoutAskingAgain) {
     });
     QApplication::exec();
     EXPECT_TRUE(closed);
-    EXPECT_EQ(asked, std::vector<QuitConfirmation>{QuitConfirmation::make(RecordSaving::failed)});
+    // Asked once, at once, while the record was still being written.
+    EXPECT_EQ(asked, std::vector<QuitConfirmation>{QuitConfirmation::make(RecordSaving::stillWriting)});
 }
 
 TEST_F(CloseTest, AWrittenRecordClosesWithoutAWord) {

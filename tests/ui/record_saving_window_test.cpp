@@ -64,13 +64,13 @@ protected:
     }
 
     // Runs the quit or the close while the write stays held, answering the alert with the button
-    // of the given text. The event loop must keep turning: half a second before the wait's limit
-    // no alert is up, at the limit it is. Should the window never get there, the write is let go
-    // so that the test ends. Given `afterTheWrite`, the write is let go once the alert is up, and
-    // what the alert says once it has ended is read there before the answer; it stays empty when
-    // the alert went by itself.
-    AlertSeen pastTheLimit(const std::function<void()>& quitOrClose, const QString& answer,
-                           std::optional<AlertSeen>* afterTheWrite = nullptr) {
+    // of the given text. The event loop must keep turning. Ctrl+Q's alert is up at its first
+    // turn; a close's comes at the wait's limit: half a second before it no alert is up, at the
+    // limit it is. Should the window never get there, the write is let go so that the test ends.
+    // Given `afterTheWrite`, the write is let go once the alert is up, and what the alert says once
+    // it has ended is read there before the answer; it stays empty when the alert went by itself.
+    AlertSeen whileTheWriteIsHeld(const std::function<void()>& quitOrClose, bool closing, const QString& answer,
+                                  std::optional<AlertSeen>* afterTheWrite = nullptr) {
         AlertSeen seen;
         bool asked = false;
         int turns = 0;
@@ -80,7 +80,8 @@ protected:
             if (alert && !asked) {
                 asked = true;
                 seen = read(*alert);
-                EXPECT_EQ(turns, 2) << "the alert came before the wait's limit";
+                if (closing) EXPECT_EQ(turns, 2) << "the alert came before the wait's limit";
+                else EXPECT_EQ(turns, 0) << "the event loop turned before the alert came";
                 if (afterTheWrite) {
                     files.release();
                     writesEnd();
@@ -149,16 +150,17 @@ protected:
     ThreadExecutor recordWriter; // after the files: joined while they are there
 };
 
-// Ctrl+Q with the record's write stalled: the window waits at most the limit, says the save goes
-// on, and 終了 closes the window; the process then waits for the write, which ends with the heart,
-// and nothing is written a second time.
-TEST_F(RecordSavingWindowTest, QuittingPastTheLimitSaysTheSaveGoesOnAndItDoes) {
+// Ctrl+Q with the record's write stalled: the alert says at once that the save goes on, and 終了
+// closes the window; the process then waits for the write, which ends with the heart, and nothing
+// is written a second time.
+TEST_F(RecordSavingWindowTest, QuittingWhileTheSaveIsHeldSaysAtOnceThatItGoesOnAndItDoes) {
     openAtTheWindow();
     heartWhileTheDiskStalls();
     AlertSeen seen;
     bool closed = false;
     QTimer::singleShot(0, [&] {
-        seen = pastTheLimit([&] { type(&window(), Qt::Key_Q, Qt::ControlModifier); }, QStringLiteral("終了"));
+        seen = whileTheWriteIsHeld([&] { type(&window(), Qt::Key_Q, Qt::ControlModifier); }, false,
+                                   QStringLiteral("終了"));
         closed = !window().isVisible();
         QCoreApplication::exit(0); // also when the quit did not end the loop
     });
@@ -180,7 +182,7 @@ TEST_F(RecordSavingWindowTest, ClosingPastTheLimitCanBeCancelledAndTheSaveEndsLa
     openAtTheWindow();
     heartWhileTheDiskStalls();
     bool closed = true;
-    const AlertSeen seen = pastTheLimit([&] { closed = window().close(); }, QStringLiteral("キャンセル"));
+    const AlertSeen seen = whileTheWriteIsHeld([&] { closed = window().close(); }, true, QStringLiteral("キャンセル"));
     expectStillWritingAlert(seen);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(window().isVisible());
@@ -195,15 +197,15 @@ TEST_F(RecordSavingWindowTest, ClosingPastTheLimitCanBeCancelledAndTheSaveEndsLa
     EXPECT_FALSE(asked);
 }
 
-// Ctrl+Q past the limit, and the disk lets the write end while the alert asks: the same alert then
-// says that everything is saved, as the quit asks when the write ends in time, 終了 its default;
-// キャンセル keeps the window.
+// Ctrl+Q with the write held, and the disk lets the write end while the alert asks: the same alert
+// then says that everything is saved, as the quit asks when nothing is left to write, 終了 its
+// default; キャンセル keeps the window.
 TEST_F(RecordSavingWindowTest, TheQuitAlertSaysSoOnceTheSaveEnds) {
     openAtTheWindow();
     heartWhileTheDiskStalls();
     std::optional<AlertSeen> after;
-    const AlertSeen seen = pastTheLimit([&] { type(&window(), Qt::Key_Q, Qt::ControlModifier); },
-                                        QStringLiteral("キャンセル"), &after);
+    const AlertSeen seen = whileTheWriteIsHeld([&] { type(&window(), Qt::Key_Q, Qt::ControlModifier); }, false,
+                                               QStringLiteral("キャンセル"), &after);
     expectStillWritingAlert(seen);
     ASSERT_TRUE(after.has_value()) << "the alert went";
     const QuitConfirmation written = QuitConfirmation::make(RecordSaving::written);
@@ -223,7 +225,7 @@ TEST_F(RecordSavingWindowTest, TheCloseAlertGoesOnceTheSaveEndsOrSaysItFailed) {
     files.refuse(std::make_error_code(std::errc::no_space_on_device));
     bool closed = true;
     std::optional<AlertSeen> after;
-    AlertSeen seen = pastTheLimit([&] { closed = window().close(); }, QStringLiteral("キャンセル"), &after);
+    AlertSeen seen = whileTheWriteIsHeld([&] { closed = window().close(); }, true, QStringLiteral("キャンセル"), &after);
     expectStillWritingAlert(seen);
     ASSERT_TRUE(after.has_value()) << "the alert went";
     const QuitConfirmation failed = QuitConfirmation::make(RecordSaving::failed);
@@ -236,7 +238,7 @@ TEST_F(RecordSavingWindowTest, TheCloseAlertGoesOnceTheSaveEndsOrSaysItFailed) {
     type(&window(), Qt::Key_Space);
     files.hold();
     after.reset();
-    seen = pastTheLimit([&] { closed = window().close(); }, QStringLiteral("キャンセル"), &after);
+    seen = whileTheWriteIsHeld([&] { closed = window().close(); }, true, QStringLiteral("キャンセル"), &after);
     expectStillWritingAlert(seen);
     EXPECT_FALSE(after.has_value()) << "the alert still asked: " << after->informative.toStdString();
     EXPECT_TRUE(closed);
@@ -396,10 +398,10 @@ TEST_F(SignalledQuitTest, ASignalWaitsWithinTheLimitAndQuitsWithoutAsking) {
     expectQuitWithTheHeartWritten(code);
 }
 
-// A signal that comes while Ctrl+Q waits for the record, or while its alert asks, answers for the
-// user: the program quits once the record is written, or at the wait's limit, without an alert
-// or with the alert gone.
-TEST_F(SignalledQuitTest, ASignalDuringTheQuitWaitQuitsOnceTheRecordIsWritten) {
+// A signal that comes while the close button waits for the record, or while Ctrl+Q's alert asks,
+// answers for the user: the program quits once the record is written, or at the wait's limit,
+// without an alert or with the alert gone.
+TEST_F(SignalledQuitTest, ASignalDuringACloseWaitQuitsOnceTheRecordIsWritten) {
     bool alerted = false;
     const int code = runUntilQuit(
         [&](int turn) {
@@ -411,7 +413,7 @@ TEST_F(SignalledQuitTest, ASignalDuringTheQuitWaitQuitsOnceTheRecordIsWritten) {
                 writesEnd();
             }
         },
-        [this] { type(&window(), Qt::Key_Q, Qt::ControlModifier); });
+        [this] { window().close(); });
     EXPECT_FALSE(alerted);
     expectQuitWithTheHeartWritten(code);
 }
@@ -431,10 +433,10 @@ TEST_F(SignalledQuitTest, ASignalWhileTheQuitAlertAsksQuits) {
     expectQuitWithTheHeartWritten(code);
 }
 
-// Ctrl held shows the keyboard's picture; Ctrl+Q while the disk stalls waits with the user's
-// input held back, the picture's key release among it: the picture goes when the wait starts,
-// and does not come back during it.
-TEST_F(RecordSavingWindowTest, TheKeyboardPictureGoesWhenTheQuitWaits) {
+// Ctrl held shows the keyboard's picture; Ctrl+Q while the disk stalls brings the alert, which
+// takes the user's input, the picture's key release among it: the picture goes when the alert
+// comes, and does not come back while it asks.
+TEST_F(RecordSavingWindowTest, TheKeyboardPictureGoesWhenTheQuitAlertComes) {
     openAtTheWindow();
     heartWhileTheDiskStalls();
     auto& browsing = *window().rootView()->selectView();
@@ -443,24 +445,27 @@ TEST_F(RecordSavingWindowTest, TheKeyboardPictureGoesWhenTheQuitWaits) {
     QApplication::processEvents();
     ASSERT_NE(browsing.visibleCheatSheet(), nullptr);
 
-    std::vector<bool> shownDuringTheWait;
-    bool alerted = false;
+    std::vector<bool> shownWhileAsked;
+    int turnsWithoutTheAlert = 0;
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] {
-        if (dismissAlert()) {
-            alerted = true;
-            turn.stop();
+        if (!qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (++turnsWithoutTheAlert == 50) queue.advance(AppState::kFinishSavingWait); // so that the test ends
             return;
         }
-        shownDuringTheWait.push_back(browsing.visibleCheatSheet() != nullptr);
-        queue.advance(shownDuringTheWait.size() < 3 ? AppState::kCheatSheetDelay
-                                                    : AppState::kFinishSavingWait);
+        shownWhileAsked.push_back(browsing.visibleCheatSheet() != nullptr);
+        if (shownWhileAsked.size() < 3) {
+            queue.advance(AppState::kCheatSheetDelay);
+            return;
+        }
+        dismissAlert();
+        turn.stop();
     });
     turn.start(1);
     type(&window(), Qt::Key_Q, Qt::ControlModifier);
-    EXPECT_TRUE(alerted);
-    EXPECT_GE(shownDuringTheWait.size(), 3u);
-    EXPECT_EQ(std::count(shownDuringTheWait.begin(), shownDuringTheWait.end(), true), 0);
+    EXPECT_EQ(turnsWithoutTheAlert, 0);
+    EXPECT_EQ(shownWhileAsked.size(), 3u);
+    EXPECT_EQ(std::count(shownWhileAsked.begin(), shownWhileAsked.end(), true), 0);
     EXPECT_TRUE(window().isVisible());
 }
 
@@ -479,9 +484,9 @@ void writeLeaningStripes(const fs::path& file) {
     ASSERT_TRUE(picture.save(QString::fromStdString(file.string()), "JPEG", 95));
 }
 
-// Shift+T, then Ctrl+Q while the heart's write stalls: the straightening lands during the wait
-// and is saved too before the alert speaks, which then says that everything is saved, as it is.
-TEST_F(RecordSavingWindowTest, AStraighteningThatLandsDuringTheQuitWaitIsSavedBeforeTheAlert) {
+// Shift+T, then Ctrl+Q while the heart's write stalls: the straightening lands while the alert asks
+// and is saved too before the alert says that everything is saved, as it then is.
+TEST_F(RecordSavingWindowTest, AStraighteningThatLandsWhileTheQuitAlertAsksIsSavedBeforeItSaysSo) {
     writeLeaningStripes(photos() / "a.jpg");
     openAtTheWindow(false);
     heartWhileTheDiskStalls();
@@ -489,9 +494,11 @@ TEST_F(RecordSavingWindowTest, AStraighteningThatLandsDuringTheQuitWaitIsSavedBe
     ASSERT_GT(executor.waiting(), 0u) << "no straightening started";
 
     QString said;
+    int turns = 0;
     QTimer turn;
     QObject::connect(&turn, &QTimer::timeout, [&] {
-        if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (alert && (!saysStillWriting(*alert) || ++turns == 200)) {
             said = alert->informativeText();
             alert->reject();
             turn.stop();
@@ -510,18 +517,21 @@ TEST_F(RecordSavingWindowTest, AStraighteningThatLandsDuringTheQuitWaitIsSavedBe
     EXPECT_NE(saved.rotations.at("a.jpg"), 0.0);
 }
 
-// Ctrl+Q answered by a stand-in for the user, with the saves' reports turning meanwhile; what the
-// alert said each time.
+// Ctrl+Q answered by a stand-in for the user, with the saves' reports turning meanwhile: what the
+// alert said each time once nothing was being written any more; the window stays.
 class LeftFolderTest : public RecordSavingWindowTest {
 protected:
     LeftFolderTest() {
         fs::create_directories(other());
         fs::copy_file(sample("jpeg/nikon_d40_orient6.jpg"), other() / "x.jpg");
-        delegate().confirmQuit = [this](QWidget*, const QuitConfirmation& confirmation) {
-            said.push_back(confirmation.informativeText);
-            return false;
-        };
-        QObject::connect(&turn, &QTimer::timeout, [this] { settle(); });
+        QObject::connect(&turn, &QTimer::timeout, [this] {
+            settle();
+            // The user answers what the alert says once it is in front and says it for good.
+            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!alert || QApplication::activeWindow() != alert || saysStillWriting(*alert)) return;
+            said.push_back(alert->informativeText().toStdString());
+            alert->reject();
+        });
         turn.start(0);
     }
     fs::path other() const { return root / "other"; }
@@ -562,10 +572,11 @@ TEST_F(LeftFolderTest, AFolderLeftOnAFullDiskIsNamedCountedAndSavedLater) {
     type(&window(), Qt::Key_Space);
     openAt(other());
     EXPECT_TRUE(toastSays(kPhotosNotSaved));
-
     type(&window(), Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(said, std::vector{QuitConfirmation::make(RecordSaving::failed).informativeText});
     EXPECT_FALSE(record().hearts.contains("a.jpg"));
+    // The window system gives the keyboard back to the window once the alert has gone.
+    ASSERT_TRUE(turnEventsUntil([&] { return QApplication::activeWindow() == &window(); }, 10000));
 
     files.stopRefusing();
     type(&window(), Qt::Key_Space);

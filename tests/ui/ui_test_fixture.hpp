@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -113,6 +114,11 @@ inline bool turnEventsUntil(const std::function<bool()>& condition, int patience
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Whether the quit alert still says that something is being written: it says anew once it is.
+inline bool saysStillWriting(const QMessageBox& alert) {
+    return alert.informativeText().contains(QStringLiteral("まだ保存しています"));
 }
 
 // The main window over a test application state (manual queue and executor, temporary folders).

@@ -328,6 +328,9 @@ public:
     // The main thread never waits meanwhile; the keyboard picture goes, since the user's input
     // (its key's release) waits. settingsSaving() tells where the settings stand then.
     void finishSaving(std::function<void(RecordSaving)> then);
+    // Saves at once as finishSaving does, without waiting: where the records stand now, still
+    // being written while a save is under way.
+    RecordSaving startFinishingSaves();
     // Calls `then` once every save asked for and every write of the settings has ended, however
     // long the disk takes; at once when none is being written. Saves nothing itself.
     void whenSavesEnd(std::function<void(RecordSaving)> then);

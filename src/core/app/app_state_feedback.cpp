@@ -118,9 +118,14 @@ void AppState::saveNow() {
     saver_.save(selectionStore_, SelectionSaveValues::of(*library_), now);
 }
 
-void AppState::finishSaving(std::function<void(RecordSaving)> then) {
+RecordSaving AppState::startFinishingSaves() {
     resetCommandCheatSheetTracking();
     saveNow();
+    return saver_.isSaving() ? RecordSaving::stillWriting : recordSaving();
+}
+
+void AppState::finishSaving(std::function<void(RecordSaving)> then) {
+    startFinishingSaves();
     struct Wait {
         std::function<void(RecordSaving)> then;
         MainQueue::Timer limit;

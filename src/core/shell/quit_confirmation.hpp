@@ -8,11 +8,12 @@
 
 namespace sorvin {
 
-// The alert that asks before quitting. It is shown once the records and the settings were written,
-// or once waiting for them ran out, and says plainly where each stands. When a write failed,
-// quitting loses the unsaved changes; when one is still going on, quitting closes the window and
-// waits for it at most AppState::kQuitWritesWait, and loses what is not written by then. Either
-// way the user should read it, so "キャンセル" is the default.
+// The alert that asks before quitting, and says plainly where the records and the settings stand:
+// a quit's comes at once and says anew once they are written; a close's once they were written or
+// waiting for them ran out. When a write failed, quitting loses the unsaved changes; when one is
+// still going on, quitting closes the window and waits for it at most AppState::kQuitWritesWait,
+// and loses what is not written by then. Either way the user should read it, so "キャンセル" is
+// the default.
 struct QuitConfirmation {
     std::string message;
     std::string informativeText;

@@ -116,8 +116,10 @@ void AppDelegate::requestQuit(QWidget* parent) {
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible() && window->isWindow()) anyVisible = true;
     if (anyVisible && confirmQuit) {
-        // Everything pending is written first, so the alert can say whether it was.
-        const RecordSaving saving = finishSaving();
+        // The alert comes at once, saying what is still being written, and says anew once it is:
+        // a disk that answers slowly keeps the user waiting for no word, and the keys pressed
+        // meanwhile go to the alert, never to the window behind it.
+        const RecordSaving saving = state_ ? state_->startFinishingSaves() : RecordSaving::written;
         if (!quitWithoutAsking_ && !ask(parent, saving, false)) return;
     }
     quit();
@@ -125,7 +127,7 @@ void AppDelegate::requestQuit(QWidget* parent) {
 
 bool AppDelegate::confirmClose(QWidget* window) {
     if (quitConfirmed_ || !state_) return true;
-    // A quit already waits for the record, and asks when it knows.
+    // Another close, or a signal's quit, already waits for the record.
     if (finishingSaves_) return false;
     const RecordSaving saving = finishSaving();
     if (quitWithoutAsking_) {

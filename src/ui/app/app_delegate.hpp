@@ -31,14 +31,15 @@ public:
 
     // Asks before quitting while a window is visible; answers whether to quit.
     std::function<bool(QWidget* parent, const QuitConfirmation& confirmation)> confirmQuit;
-    // A quit request from the menu or Ctrl+Q: saves, confirms, then quits the event loop.
+    // A quit request from the menu or Ctrl+Q: saves, confirms at once (the alert follows the saves
+    // still under way), then quits the event loop.
     void requestQuit(QWidget* parent);
     // The main window's close button, which quits: saves, and only when the record is not on
     // disk asks as quitting does. Answers whether the window may close.
     bool confirmClose(QWidget* window);
-    // A signal to end the program (see QuitSignals): saves and waits as quitting does, then quits
-    // without asking, since nobody may be there to answer. A quit or close that is waiting for
-    // the record already does the same once its wait ends; an alert that asks is answered.
+    // A signal to end the program (see QuitSignals): saves and waits as a close does, then quits
+    // without asking, since nobody may be there to answer. A close that is waiting for the record
+    // already does the same once its wait ends; an alert that asks is answered.
     void quitWithoutAsking();
 
 Q_SIGNALS:
@@ -67,7 +68,7 @@ private:
     bool canCheckForUpdates_ = false;
     // While a quit the user confirmed closes the windows: they close without asking again.
     bool quitConfirmed_ = false;
-    // While a quit or a close waits for the record: another one is not started.
+    // While a close or a signal's quit waits for the record: another quit or close is not started.
     bool finishingSaves_ = false;
     // A signal asked the program to end: nothing asks any more.
     bool quitWithoutAsking_ = false;
