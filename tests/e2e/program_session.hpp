@@ -20,7 +20,9 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <functional>
+#include <optional>
 
 namespace sorvin::test {
 
@@ -161,33 +163,41 @@ protected:
         std::string first;            // what it said when it came
         std::string answered;         // what it said when Return was pressed; empty when never
         qint64 answeredMs = 0;        // from Ctrl+Q to the answer
-        int pressesBehind = 0;        // key presses that reached the window while the alert was up
+        int pressesBehind = 0;        // key presses that reached the window after Ctrl+Q
     };
-    // Ctrl+Q; once the alert has the keyboard and says what `answerNow` takes, Return where the
-    // keyboard is. Past the patience it is answered whatever it says, so that the test ends.
-    QuitAsked quitAnsweringWhen(const std::function<bool(const std::string& said)>& answerNow) {
+    // Ctrl+Q; at the first turn of the event loop after it, `pressedAtOnce` when given, sent where
+    // the window system sends the keyboard's keys at that moment; once the alert has the keyboard
+    // and says what `answerNow` takes, Return. Past the patience it is answered whatever it says,
+    // so that the test ends.
+    QuitAsked quitAnsweringWhen(const std::function<bool(const std::string& said)>& answerNow,
+                                std::optional<Qt::Key> pressedAtOnce = std::nullopt) {
         KeyPressesInto behind(window());
         QuitAsked asked;
-        int pressesBefore = 0;
+        int pressesBefore = -1;
         QElapsedTimer since;
         QTimer turn;
         QObject::connect(&turn, &QTimer::timeout, [&] {
-            auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!alert) {
+            const auto alertUp = [] { return qobject_cast<QMessageBox*>(QApplication::activeModalWidget()); };
+            if (!alertUp())
                 ++asked.turnsWithoutTheAlert;
-                return;
-            }
-            const std::string now = alert->informativeText().toStdString();
-            if (asked.first.empty()) {
-                asked.first = now;
+            else if (asked.first.empty())
+                asked.first = alertUp()->informativeText().toStdString();
+            if (pressesBefore < 0) {
                 pressesBefore = behind.count;
+                if (pressedAtOnce) {
+                    QWindow* keyboard = QGuiApplication::focusWindow();
+                    QTest::keyClick(keyboard ? keyboard : window().windowHandle(), *pressedAtOnce);
+                }
             }
+            asked.pressesBehind = behind.count - pressesBefore;
+            QMessageBox* alert = alertUp();
+            if (!alert) return;
+            const std::string now = alert->informativeText().toStdString();
             if (QApplication::activeWindow() != alert || (!answerNow(now) && since.elapsed() < kPatience)) return;
             turn.stop();
             asked.answered = now;
             asked.answeredMs = since.elapsed();
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : alert, Qt::Key_Return);
-            asked.pressesBehind = behind.count - pressesBefore;
         });
         turn.start(1);
         quitting = true;

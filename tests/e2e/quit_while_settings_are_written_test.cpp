@@ -40,9 +40,11 @@ protected:
     ScriptedFolderPanel folderPanel;
 };
 
-// The settings' disk holds their write (every write reads the file first): Return at once answers
-// the alert, which says that the settings are still being written, with its default キャンセル.
-// Once the disk lets the write go, the next Ctrl+Q finds everything written and Return quits.
+// The settings' disk holds their write (every write reads the file first). Return pressed at once
+// after Ctrl+Q, before any alert could be read, never reaches the window behind: the alert, up
+// already and saying that the settings are still being written, takes the keyboard, its default
+// キャンセル. Once the disk lets the write go, the next Ctrl+Q finds everything written and Return
+// quits.
 class QuitWhileTheSettingsAreHeld : public QuitWhileTheSettingsAreWritten {
 protected:
     TemporaryHome home_{root / "home"};
@@ -56,9 +58,9 @@ TEST_F(QuitWhileTheSettingsAreHeld, TheAlertSaysSoAtOnceAndTakesTheKeys) {
         key(Qt::Key_G, Qt::ControlModifier); // the grid's setting is written, and the disk holds it
         ASSERT_TRUE(settingsDisk.waitUntilHolding());
 
-        const QuitAsked asked = quitAnsweringWhen([](const std::string&) { return true; });
+        const QuitAsked asked = quitAnsweringWhen([](const std::string&) { return true; }, Qt::Key_Return);
         EXPECT_EQ(asked.turnsWithoutTheAlert, 0) << "the event loop turned before the alert came";
-        EXPECT_EQ(asked.answered, said(RecordSaving::written, SettingsSaving::stillWriting));
+        EXPECT_EQ(asked.first, said(RecordSaving::written, SettingsSaving::stillWriting));
         EXPECT_EQ(asked.pressesBehind, 0) << "Return went to the window behind the alert";
         EXPECT_TRUE(window().isVisible()) << "Return answers キャンセル while the settings are written";
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
