@@ -28,7 +28,8 @@ namespace sorvin::test {
 
 namespace fs = std::filesystem;
 
-// Counts the key presses that reach a window or anything in it.
+// Counts the deliveries of key presses to a window or anything in it (a press passed on to a
+// parent counts again).
 class KeyPressesInto final : public QObject {
 public:
     explicit KeyPressesInto(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
@@ -163,7 +164,7 @@ protected:
         std::string first;            // what it said when it came
         std::string answered;         // what it said when Return was pressed; empty when never
         qint64 answeredMs = 0;        // from Ctrl+Q to the answer
-        int pressesBehind = 0;        // key presses that reached the window after Ctrl+Q
+        int pressesBehind = 0;        // deliveries of key presses to the window after Ctrl+Q
     };
     // Ctrl+Q; at the first turn of the event loop after it, `pressedAtOnce` when given, sent where
     // the window system sends the keyboard's keys at that moment; once the alert has the keyboard

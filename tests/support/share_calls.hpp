@@ -19,14 +19,14 @@ inline int filesMadeOn(const SlowShare& share, std::string_view part) {
     return made;
 }
 
-// Whether a thread of this process waits in the kernel for a FUSE mount's answer (a share's), or
-// any of them when none is named.
+// Whether a thread of this process waits in the kernel for a FUSE mount's answer (a share's).
 inline bool waitsOnAShare(pid_t thread) {
     std::ifstream in("/proc/self/task/" + std::to_string(thread) + "/wchan");
     std::string where;
     std::getline(in, where);
     return where == "request_wait_answer";
 }
+// Whether any thread of this process does.
 inline bool aThreadWaitsOnAShare() {
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
         if (waitsOnAShare(static_cast<pid_t>(std::stol(task.path().filename().string())))) return true;

@@ -576,7 +576,7 @@ TEST_F(LeftFolderTest, AFolderLeftOnAFullDiskIsNamedCountedAndSavedLater) {
     EXPECT_EQ(said, std::vector{QuitConfirmation::make(RecordSaving::failed).informativeText});
     EXPECT_FALSE(record().hearts.contains("a.jpg"));
     // The window system gives the keyboard back to the window once the alert has gone.
-    ASSERT_TRUE(turnEventsUntil([&] { return QApplication::activeWindow() == &window(); }, 10000));
+    ASSERT_TRUE(turnEventsUntil([&] { return QApplication::activeWindow() == &window(); }, testMilliseconds()));
 
     files.stopRefusing();
     type(&window(), Qt::Key_Space);
